@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# One command for a fresh Debian 12 machine: install, build, run the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+cd "${BUILD_DIR:-build}"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

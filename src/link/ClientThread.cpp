@@ -1,0 +1,2 @@
+#include "link/ClientThread.h"
+// placeholder: implementation in progress
