@@ -1,4 +1,360 @@
 #include "app/DM.h"
+
+#include "app/Globals.h"
+#include "app/Helpers.h"
 #include "i18n/Qlxranslator.h"
-TDM::TDM(const QString& f, QObject* p) : QObject(p) { LPath = f + '/'; Qlxranslator1 = new TQlxranslator(this); }
-TDM::~TDM() = default;
+#include "link/ClientThread.h"
+#include "platform/IniFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <variant>
+
+namespace {
+
+// One key of the configuration file.
+struct OptionKey {
+    const char* section;
+    const char* key;
+    std::variant<qint32*, quint16*, quint8*, bool*, QString*> field;
+    qint64 def;
+    const char* defText = nullptr;
+};
+
+template <typename T>
+bool fits(qint64 v)
+{
+    return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+}
+
+void readKey(const TIniFile& ini, const OptionKey& k)
+{
+    const QString section = QString::fromLatin1(k.section);
+    const QString key = QString::fromLatin1(k.key);
+    auto number = [&](auto* field) {
+        using T = std::remove_pointer_t<decltype(field)>;
+        const auto text = ini.value(section, key);
+        const auto v = text ? TIniFile::parseInteger(*text) : std::nullopt;
+        if (text && !v)
+            qWarning().noquote() << QStringLiteral("Quorvel.config: [%1] %2=%3 is not a number; using %4")
+                                        .arg(section, key, *text).arg(k.def);
+        if (v && !fits<T>(*v)) {
+            qWarning().noquote() << QStringLiteral("Quorvel.config: [%1] %2=%3 is out of range; using %4")
+                                        .arg(section, key).arg(*v).arg(k.def);
+            *field = static_cast<T>(k.def);
+            return;
+        }
+        *field = static_cast<T>(v.value_or(k.def));
+    };
+    std::visit(
+        [&](auto* field) {
+            using T = std::remove_pointer_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                *field = ini.ReadBool(section, key, k.def != 0);
+            else if constexpr (std::is_same_v<T, QString>)
+                *field = ini.ReadString(section, key, QString::fromUtf8(k.defText ? k.defText : ""));
+            else
+                number(field);
+        },
+        k.field);
+}
+
+void writeKey(TIniFile& ini, const OptionKey& k)
+{
+    const QString section = QString::fromLatin1(k.section);
+    const QString key = QString::fromLatin1(k.key);
+    std::visit(
+        [&](auto* field) {
+            using T = std::remove_pointer_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                ini.WriteBool(section, key, *field);
+            else if constexpr (std::is_same_v<T, QString>)
+                ini.WriteString(section, key, *field);
+            else
+                ini.WriteInteger(section, key, *field);
+        },
+        k.field);
+}
+
+void addWindow(std::vector<OptionKey>& t, const char* section, TReportWindowOptions& o, bool autoUpdate,
+               std::array<qint64, 6> d)
+{
+    if (autoUpdate)
+        t.push_back({section, "AutoUpdate", &o.AutoUpdate, d[0]});
+    t.push_back({section, "OpenAfterExport", &o.OpenAfterExport, d[1]});
+    t.push_back({section, "Left", &o.FormLeft, d[2]});
+    t.push_back({section, "Top", &o.FormTop, d[3]});
+    t.push_back({section, "Width", &o.FormWidth, d[4]});
+    t.push_back({section, "Height", &o.FormHeight, d[5]});
+}
+
+} // namespace
+
+// The keys in the order they are read. The write-back order differs (see WriteOptions).
+static std::vector<OptionKey> optionTable(TDM& dm)
+{
+    std::vector<OptionKey> t;
+    t.push_back({"Updater", "Port", &UpdaterPort, 8082});
+    t.push_back({"Server", "IP", &ServerIP, 0, "127.0.0.1"});
+    t.push_back({"Server", "Port", &ServerPort, 6000});
+    t.push_back({"Server", "Timeout", &ServerTimeout, 5000});
+    t.push_back({"SoftwareOptions", "Regula7017", &dm.option_Regula7017, 0});
+    t.push_back({"SoftwareOptions", "Regula7017_ReadEGN", &dm.option_Regula7017_ReadEGN, 0});
+    t.push_back({"SoftwareOptions", "Regula7017_ReadDocN", &dm.option_Regula7017_ReadDocN, 0});
+    t.push_back({"SoftwareOptions", "Regula7017_ReadPiture", &dm.option_Regula7017_ReadPiture, 0});
+    addWindow(t, "Card_Tracking", dm.option_CardTracking, true, {0, 1, 0, 0, 700, 400});
+    addWindow(t, "Invalid_Access", dm.option_InvalidAccess, true, {0, 1, 0, 0, 700, 400});
+    addWindow(t, "Query_Chronological", dm.option_ChronologicalQuery, true, {0, 1, 0, 0, 1000, 500});
+    addWindow(t, "HereOrNotOpen", dm.option_HereOrNot, false, {0, 1, 0, 0, 630, 480});
+    addWindow(t, "QueryHourEntracnce", dm.option_QueryHourEntracnce, false, {0, 1, 0, 0, 750, 460});
+    addWindow(t, "SnapShotViewer", dm.option_SnapShotViewer, false, {0, 1, 0, 0, 740, 490});
+    addWindow(t, "WorkTime", dm.option_WorkTime, false, {0, 1, 0, 0, 740, 490});
+    addWindow(t, "CardUseTimes", dm.option_CardUseTimes, false, {0, 1, 0, 0, 589, 473});
+    addWindow(t, "RemoteOpenRelay", dm.option_RemoteOpenRelay, false, {0, 1, 0, 0, 620, 473});
+    addWindow(t, "TemperatureReport", dm.option_TemperatureReport, false, {0, 1, 0, 0, 610, 380});
+    addWindow(t, "InputCountReport", dm.option_InputCountReport, false, {0, 1, 0, 0, 578, 413});
+    t.push_back({"Update", "AutoUpdateTime", &dm.AutoUpdateTime, 0});
+    t.push_back({"Update", "AutoUpdateIndex", &dm.AutoUpdateIndex, 0});
+    t.push_back({"Update", "AutoUpdateEnabled", &dm.AutoUpdateEnabled, 0});
+    t.push_back({"Users", "ShowPic", &ShowUserPicture, 1});
+    t.push_back({"Users", "ShowDigitalInputNotification", &ShowInputNotification, 1});
+    t.push_back({"Users", "IntervalDigitalInputNotification", &InputNotificationInterval, 30});
+    t.push_back({"OpenRemote", "ShowAll", &OpenRemoteShowAll, 0});
+    t.push_back({"RTC", "AutoSet", &dm.option_Controller_AutoSet_RTC, 1});
+    t.push_back({"Controller", "WatchOnline", &dm.option_Controller_WatchOnline, 1});
+    t.push_back({"Software", "Skin", &dm.option_Skin, 0, ""});
+    t.push_back({"WorkTime", "UsePause", &dm.option_CalcWorkTime_via_Pause_check, 1});
+    t.push_back({"WorkTime", "Amount", &dm.option_CalcWorkTime_via_Pause_amount, 6});
+    t.push_back({"WorkTime", "Index", &dm.option_CalcWorkTime_via_Pause_index, 0});
+    t.push_back({"WorkTimeUnspecified", "Low", &dm.worktimeUnspecified_Low, 480});
+    t.push_back({"WorkTimeUnspecified", "High", &dm.worktimeUnspecified_High, 510});
+    addWindow(t, "Query_UserAccess", dm.option_UserAccessQuery, false, {0, 1, 0, 0, 840, 400});
+    addWindow(t, "Query_Logs", dm.option_QueryLogs, false, {0, 1, 0, 0, 920, 575});
+    return t;
+}
+
+TDM::TDM(const QString& programFolder, QObject* parent) : QObject(parent)
+{
+    LPath = QDir(programFolder).absolutePath();
+    if (!LPath.endsWith(QChar('/')))
+        LPath += QChar('/');
+    Qlxranslator1 = new TQlxranslator(this);
+    connect(Qlxranslator1, &TQlxranslator::afterLanguageChange, this, &TDM::languageChanged);
+    UpdateTimer.setSingleShot(true);
+    connect(&UpdateTimer, &QTimer::timeout, this, &TDM::UpdateTimerTimer);
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+}
+
+bool TDM::DataModuleCreate()
+{
+    // The language file next to the program: "Quorvel.ntd", else "Quorvel.xml".
+    for (const char* ext : {".ntd", ".xml"}) {
+        const QString f = LPath + QStringLiteral("Quorvel") + QLatin1String(ext);
+        if (QFileInfo::exists(f)) {
+            Qlxranslator1->setFileName(f);
+            break;
+        }
+    }
+    AppVersion = GetFileVersionText();
+    StartupOk = false;
+    RightNames.clear();
+
+    {
+        TIniFile lang(LangFileName());
+        if (lang.exists()) {
+            const qint64 l = lang.ReadInteger(QStringLiteral("Lang"), QStringLiteral("Current"), 0);
+            Qlxranslator1->setLanguage(l >= 0 && l <= 5 ? static_cast<int>(l) : 0);
+        } else {
+            Qlxranslator1->setLanguage(0);
+            lang.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), Qlxranslator1->language());
+            if (!lang.UpdateFile())
+                qWarning().noquote() << "Cannot create" << LangFileName() << ":" << lang.errorString();
+        }
+    }
+
+    SnapShotPath = LPath + QStringLiteral("SnapShots/");
+    for (const char* sub : {"Temp", "Backup", "SnapShots"})
+        QDir().mkpath(LPath + QLatin1String(sub));
+
+    StartupOk = true;
+    if (!QFileInfo::exists(LangFileName())) {
+        StartupOk = false;
+        ShowMessageBox(QStringLiteral("Информация"),
+                       QStringLiteral("Не са открити настройки за връзка със сървъра за БД! Моля, "
+                                      "стартирайте конфигурационната програма и настройте сървърът за БД"),
+                       MessageBox::Kind::Information);
+        return false;
+    }
+
+    ExportPath = LPath + QStringLiteral("Export/");
+    QDir().mkpath(ExportPath);
+    ReadOptions();
+    if (!ClientThread)
+        ClientThread = new TClientThread(ServerIP, ServerPort);
+    return true;
+}
+
+void TDM::DataModuleDestroy()
+{
+    UpdateTimer.stop();
+    if (ClientThread) {
+        TClientThread* link = ClientThread;
+        ClientThread = nullptr; // nothing may reach a half-destroyed link
+        delete link;
+    }
+    RightNames.clear();
+}
+
+void TDM::ReadOptions()
+{
+    TIniFile ini(ConfigFileName());
+    const auto table = optionTable(*this);
+    for (const OptionKey& k : table)
+        readKey(ini, k);
+    // The answer time-out is at least 5000 ms and fits 16 bits.
+    const auto timeout = ini.value(QStringLiteral("Server"), QStringLiteral("Timeout"));
+    const auto t = timeout ? TIniFile::parseInteger(*timeout) : std::nullopt;
+    ServerTimeout = ClampServerTimeout(t.value_or(5000));
+    const quint16 amount = static_cast<quint16>(option_CalcWorkTime_via_Pause_amount & 0xFFFF);
+    mins_ShiftFinish = option_CalcWorkTime_via_Pause_index == 0 ? static_cast<quint16>(amount * 60) : amount;
+}
+
+void TDM::WriteOptions()
+{
+    const auto table = optionTable(*this);
+    auto find = [&](const char* section, const char* key) -> const OptionKey* {
+        for (const OptionKey& k : table)
+            if (qstrcmp(k.section, section) == 0 && qstrcmp(k.key, key) == 0)
+                return &k;
+        return nullptr;
+    };
+    auto isSection = [](const OptionKey& k, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (qstrcmp(k.section, n) == 0)
+                return true;
+        return false;
+    };
+    ServerTimeout = ClampServerTimeout(ServerTimeout);
+
+    TIniFile ini(ConfigFileName());
+    // 1. From [Updater] Port to [InputCountReport], in table order.
+    for (const OptionKey& k : table) {
+        writeKey(ini, k);
+        if (qstrcmp(k.section, "InputCountReport") == 0 && qstrcmp(k.key, "Height") == 0)
+            break;
+    }
+    // 2. The rest in their fixed order.
+    const std::pair<const char*, const char*> tail[] = {
+        {"WorkTimeUnspecified", "Low"}, {"WorkTimeUnspecified", "High"},
+        {"Update", "AutoUpdateTime"},   {"Update", "AutoUpdateIndex"},
+        {"Update", "AutoUpdateEnabled"}};
+    for (auto [s, k] : tail)
+        writeKey(ini, *find(s, k));
+    for (const OptionKey& k : table)
+        if (isSection(k, {"Query_UserAccess"}))
+            writeKey(ini, k);
+    for (const OptionKey& k : table)
+        if (isSection(k, {"Query_Logs"}))
+            writeKey(ini, k);
+    const std::pair<const char*, const char*> last[] = {
+        {"RTC", "AutoSet"},       {"Controller", "WatchOnline"}, {"Software", "Skin"},
+        {"WorkTime", "UsePause"}, {"WorkTime", "Amount"},        {"WorkTime", "Index"}};
+    for (auto [s, k] : last)
+        writeKey(ini, *find(s, k));
+    if (!ini.UpdateFile())
+        ShowMessageBox(QStringLiteral("Грешка"),
+                       QStringLiteral("Настройките не могат да бъдат записани: ") + ini.errorString(),
+                       MessageBox::Kind::Error);
+}
+
+void TDM::WriteSingleOption(const QString& section, const QString& key, const QString& value)
+{
+    TIniFile ini(ConfigFileName());
+    ini.WriteString(section, key, value);
+    if (!ini.UpdateFile())
+        qWarning().noquote() << "Cannot write" << ConfigFileName() << ":" << ini.errorString();
+}
+
+void TDM::WriteSingleOption(const QString& section, const QString& key, bool value)
+{
+    WriteSingleOption(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TDM::CheckRights(int right, bool showMessage)
+{
+    // Operator 1 holds every right; the others by their rights text.
+    bool granted = LoggedUser.ID == 1;
+    if (!granted && right >= 1 && right <= LoggedUser.AccessLevel.size())
+        granted = LoggedUser.AccessLevel.at(right - 1) == QChar('1');
+    if (!granted && showMessage)
+        ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Нямате права да извършите тази операция"),
+                       MessageBox::Kind::Information);
+    return granted;
+}
+
+qint64 TDM::UpdateIntervalMs(quint16 time, quint8 index)
+{
+    switch (index) {
+    case 0: return qint64(time) * 60000;
+    case 1: return qint64(time) * 3600000;
+    case 2: return qint64(time) * 86400000;
+    default: return 0; // unknown unit: the timer stays off
+    }
+}
+
+// QTimer takes at most INT_MAX ms (about 24.8 days); longer intervals are
+// counted down in steps against a deadline.
+void TDM::ArmUpdateTimer()
+{
+    UpdateTimer.stop();
+    m_updateInterval = UpdateIntervalMs(AutoUpdateTime, AutoUpdateIndex);
+    if (m_updateInterval == 0 || !AutoUpdateEnabled)
+        return;
+    m_updateDue = QDeadlineTimer(m_updateInterval);
+    UpdateTimer.start(static_cast<int>(qMin<qint64>(m_updateInterval, std::numeric_limits<int>::max())));
+}
+
+void TDM::UpdateTimerTimer()
+{
+    const qint64 left = m_updateDue.remainingTime();
+    if (left > 0) { // a long interval not yet over
+        UpdateTimer.start(static_cast<int>(qMin<qint64>(left, std::numeric_limits<int>::max())));
+        return;
+    }
+    if (onUpdateTimer)
+        onUpdateTimer();
+    m_updateDue = QDeadlineTimer(m_updateInterval);
+    UpdateTimer.start(static_cast<int>(qMin<qint64>(m_updateInterval, std::numeric_limits<int>::max())));
+}
+
+TDM::LastSession TDM::ReadLastSession() const
+{
+    LastSession s;
+    QFile f(LastSessionFileName());
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return s;
+    QTextStream in(&f);
+    s.userName = in.readLine();
+    bool ok = false;
+    const int page = in.readLine().trimmed().toInt(&ok);
+    s.usersPage = ok ? page : 0;
+    return s;
+}
+
+void TDM::WriteLastSession(const LastSession& s) const
+{
+    QFile f(LastSessionFileName());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        qWarning().noquote() << "Cannot write" << LastSessionFileName() << ":" << f.errorString();
+        return;
+    }
+    QTextStream out(&f);
+    out << s.userName << '\n' << s.usersPage << '\n';
+}

@@ -5,6 +5,7 @@
 #include "app/LoggedUser.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -115,6 +116,8 @@ Q_SIGNALS:
 
 private:
     void UpdateTimerTimer();
+    qint64 m_updateInterval = 0;
+    QDeadlineTimer m_updateDue;
 };
 
 // The one data module of the process.
