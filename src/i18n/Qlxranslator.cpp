@@ -4,5 +4,5 @@
 
 int CurrentLanguage()
 {
-    return DM ? DM->Qlxranslator1->language() : 0;
+    return DM && DM->Qlxranslator1 ? DM->Qlxranslator1->language() : 0;
 }

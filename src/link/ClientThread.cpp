@@ -1,2 +1,449 @@
 #include "link/ClientThread.h"
-// placeholder: implementation in progress
+
+#include "app/DM.h"
+#include "app/Globals.h"
+#include "app/Helpers.h"
+#include "i18n/Qlxranslator.h"
+#include "link/JsonWriter.h"
+#include "link/LinkState.h"
+#include "link/ServerQueue.h"
+#include "platform/Clock.h"
+#include "platform/MainHooks.h"
+#include "platform/ResultNotice.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace {
+// Time offline before the link tries to connect again: strictly more than this.
+constexpr quint32 kReconnectDelayMs = 1000;
+
+const QString kTimeoutName = QStringLiteral("timeout");
+constexpr int kTimeoutCode = 6;
+constexpr int kDuplicateCode = 7;
+} // namespace
+
+bool IsIPv4Address(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
+        "([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])$"));
+    return re.match(text).hasMatch();
+}
+
+void IncreaseRequestCounter()
+{
+    RequestCounter = static_cast<qint32>(static_cast<quint32>(RequestCounter) + 1u);
+    if (RequestCounter == 0)
+        RequestCounter = 1;
+}
+
+// ---------------------------------------------------------------------------
+
+TClientMessage::TClientMessage(quint8 qryType, const QString& uid, const QString& msg,
+                               quint32 hndl, quint32 idTag, QObject* obj)
+    : fUID(uid), fmsg(msg), fqryType(qryType), fhndl(hndl), fID_MOD(idTag), fObj(obj)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+TClientThread::TClientThread(const QString& srvIP, quint16 srvPort, QObject* parent)
+    : QObject(parent)
+{
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &TClientThread::tmrCheckTimer);
+    m_deadlineTimer.setSingleShot(true);
+    m_deadlineTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &TClientThread::tmrCheckTimer);
+
+    SocketState = ssDisconnected;
+    CS = new QTcpSocket(this);
+    connect(CS, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::HostLookupState || s == QAbstractSocket::ConnectingState)
+            CSConnecting();
+    });
+    connect(CS, &QAbstractSocket::connected, this, &TClientThread::CSConnect);
+    connect(CS, &QAbstractSocket::disconnected, this, &TClientThread::CSDisconnect);
+    connect(CS, &QAbstractSocket::errorOccurred, this, &TClientThread::CSError);
+    connect(CS, &QIODevice::readyRead, this, &TClientThread::CSRead);
+    setAddress(srvIP, srvPort);
+    // gtc_offline is 0, so the first step connects.
+    scheduleStep();
+}
+
+TClientThread::~TClientThread()
+{
+    if (ClientThread == this)
+        ClientThread = nullptr; // answers still queued must not reach a freed link
+    m_stepTimer.stop();
+    m_deadlineTimer.stop();
+    ServerResponseQueue.clear();
+    if (CS) {
+        CS->disconnect(this);
+        CS->abort();
+    }
+}
+
+void TClientThread::setAddress(const QString& srvIP, quint16 srvPort)
+{
+    m_host = srvIP;
+    m_hostNumeric = IsIPv4Address(srvIP);
+    m_port = srvPort;
+}
+
+void TClientThread::ChangeParams(const QString& srvIP, quint16 srvPort)
+{
+    if (socketOpen()) {
+        const bool wasConnected = CS->state() == QAbstractSocket::ConnectedState;
+        CS->abort(); // a connected socket reports its disconnection from here
+        if (!wasConnected || SocketState != ssDisconnected)
+            CSDisconnect();
+    }
+    setAddress(srvIP, srvPort);
+    rearm();
+}
+
+void TClientThread::StopALL()
+{
+    m_stopped = true;
+    m_stepTimer.stop();
+    m_deadlineTimer.stop();
+    if (CS)
+        CS->abort();
+}
+
+bool TClientThread::socketOpen() const
+{
+    return CS && CS->state() != QAbstractSocket::UnconnectedState;
+}
+
+void TClientThread::connectSocket()
+{
+    m_sendBlocked = false;
+    if (m_hostNumeric)
+        CS->connectToHost(QHostAddress(m_host), m_port);
+    else
+        CS->connectToHost(m_host, m_port);
+}
+
+// ---------------------------------------------------------------------------
+// Queue
+
+void TClientThread::AddSQLRequest(const QString& UID, const QString& qry, quint8 exec_open,
+                                  quint32 hndl, quint32 ID_Module, const QString& suffix,
+                                  bool forced)
+{
+    const QString fullUid = UID + suffix;
+    if (!forced) {
+        for (auto it = ServerResponseQueue.begin(); it != ServerResponseQueue.end(); ++it) {
+            TClientMessage& m = **it;
+            if (m.UID() != fullUid || m.Request() != qry)
+                continue;
+            IMainWindowHooks* hooks = MainHooks::get();
+            if (m.Responded()) {
+                if (hooks)
+                    hooks->Log(QStringLiteral("Request already exists: ") + m.Request(), 0);
+                PostResult(m.hndlReceiver(), QStringLiteral("action_already_exists"),
+                           kDuplicateCode);
+                ServerResponseQueue.erase(it);
+                break;
+            }
+            if (hooks && m.UID() != QLatin1String("check_for_update"))
+                hooks->Log(QStringLiteral("Заявката вече е изпратена."), 0);
+            return;
+        }
+    }
+    ServerResponseQueue.push_back(
+        std::make_unique<TClientMessage>(exec_open, fullUid, qry, hndl, ID_Module, nullptr));
+    scheduleStep();
+}
+
+void TClientThread::SetAcknowledged(const QString& UID)
+{
+    // The first request of this UID that is still waiting: with two of them in
+    // flight, the second acknowledgement belongs to the second request.
+    for (auto& p : ServerResponseQueue) {
+        TClientMessage& m = *p;
+        if (!m.Checked() || m.Acknowledged() || m.Responded() || m.UID() != UID)
+            continue;
+        m.setAcknowledged(true);
+        if (m.UID().startsWith(QLatin1String("uid_broadcast")))
+            m.setResponded(true);
+        rearm();
+        return;
+    }
+}
+
+void TClientThread::SetResponded(const QString& UID)
+{
+    for (auto& p : ServerResponseQueue) {
+        TClientMessage& m = *p;
+        if (!m.Checked() || m.Responded() || m.UID().compare(UID, Qt::CaseInsensitive) != 0)
+            continue;
+        m.setResponded(true);
+        scheduleStep(); // the next step retires it
+        return;
+    }
+}
+
+void TClientThread::ClearQueue()
+{
+    // Take the queue first: a notice must never see a half-cleared queue.
+    auto discarded = std::move(ServerResponseQueue);
+    ServerResponseQueue.clear();
+    for (auto& p : discarded) {
+        if (!p->Responded())
+            PostResult(p->hndlReceiver(), kTimeoutName, kTimeoutCode);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The step
+
+void TClientThread::tmrCheckTimer()
+{
+    if (m_stopped)
+        return;
+
+    // 1. Reconnect once the link has been offline for more than a second.
+    if (!socketOpen() && SocketState == ssDisconnected &&
+        static_cast<quint32>(Clock::tickCount() - gtc_offline) > kReconnectDelayMs)
+        connectSocket();
+
+    // 2. Cut the received bytes into frames.
+    if (!receiveBuf.isEmpty()) {
+        HideReceiving();
+        QByteArray rest;
+        SplitFrames(receiveBuf, rest);
+        receiveBuf = rest;
+        gtc = 0;
+    }
+
+    // 3. Send, retire or time out at most one request.
+    SendNextRequest();
+
+    rearm();
+}
+
+bool TClientThread::SendNextRequest()
+{
+    if (ServerResponseQueue.empty() || SocketState != ssConnected)
+        return false;
+    const quint32 now = Clock::tickCount();
+    for (auto it = ServerResponseQueue.begin(); it != ServerResponseQueue.end(); ++it) {
+        TClientMessage& m = **it;
+        if (m.Checked()) {
+            if (m.Responded()) {
+                ServerResponseQueue.erase(it);
+                return true;
+            }
+            if (static_cast<quint32>(now - m.TimeSent()) <= ServerTimeout)
+                continue;
+            if (m.Acknowledged())
+                continue; // an acknowledged request never times out
+            const quint32 window = m.hndlReceiver();
+            ServerResponseQueue.erase(it);
+            PostResult(window, kTimeoutName, kTimeoutCode);
+            return true;
+        }
+
+        buf_snd = BuildWireRequest(m, RequestCounter);
+        IncreaseRequestCounter();
+        if (!socketOpen())
+            return true;
+        // QTcpSocket buffers what the kernel does not take at once and writes
+        // it from the event loop, so a write it accepts counts as sent.
+        const qint64 n = CS->write(buf_snd);
+        buf_snd.clear();
+        if (n < 0) {
+            // The socket refused the bytes: the entry stays unsent and the
+            // error or disconnect event that follows settles it.
+            m_sendBlocked = true;
+            return false;
+        }
+        CS->flush();
+        m.setTimeSent(Clock::tickCount());
+        m.setChecked(true);
+        return true;
+    }
+    return false;
+}
+
+QByteArray TClientThread::BuildWireRequest(const TClientMessage& m, qint32 counter)
+{
+    const quint8 code = m.queryType();
+    TJsonWriter w(200 + m.UID().size() + m.Request().size() * 5 / 4 + ServerSession.size());
+    w.beginArray().beginObject();
+    w.field("CMD", code == 0 ? 2 : int(code));
+    w.field("SESSION", ServerSession);
+    w.field("UID", m.UID());
+    w.field("QRY", m.Request());
+    w.field("EXE", code);
+    w.field("HNDL", m.hndlReceiver());
+    w.field("VER", AppVersion);
+    w.field("MOD", m.ID_MOD());
+    w.field("ADMIN", DM ? DM->LoggedUser.ID : 0);
+    w.field("COUNTER", counter);
+    w.field("BROADCAST", 1);
+    w.field("LANGUAGE", CurrentLanguage());
+    w.field("CLIENT", 1);
+    w.endObject().endArray();
+    return w.take();
+}
+
+// ---------------------------------------------------------------------------
+// Scheduling
+
+void TClientThread::scheduleStep()
+{
+    if (!m_stopped && !m_stepTimer.isActive())
+        m_stepTimer.start();
+}
+
+qint64 TClientThread::nextDeadline(bool* workNow) const
+{
+    *workNow = false;
+    qint64 best = -1;
+    auto consider = [&best](qint64 ms) {
+        if (best < 0 || ms < best)
+            best = ms;
+    };
+    const quint32 now = Clock::tickCount();
+    if (!socketOpen() && SocketState == ssDisconnected) {
+        const quint32 offline = now - gtc_offline;
+        if (offline > kReconnectDelayMs)
+            *workNow = true;
+        else
+            consider(qint64(kReconnectDelayMs) + 1 - offline);
+    }
+    if (SocketState == ssConnected) {
+        for (const auto& p : ServerResponseQueue) {
+            const TClientMessage& m = *p;
+            if (!m.Checked()) {
+                if (!m_sendBlocked)
+                    *workNow = true;
+                continue;
+            }
+            if (m.Responded()) {
+                *workNow = true;
+                continue;
+            }
+            if (m.Acknowledged())
+                continue;
+            const quint32 waited = now - m.TimeSent();
+            if (waited > ServerTimeout)
+                *workNow = true;
+            else
+                consider(qint64(ServerTimeout) + 1 - waited);
+        }
+    }
+    return best;
+}
+
+void TClientThread::rearm()
+{
+    if (m_stopped) {
+        m_stepTimer.stop();
+        m_deadlineTimer.stop();
+        return;
+    }
+    bool workNow = false;
+    const qint64 ms = nextDeadline(&workNow);
+    if (workNow) {
+        m_deadlineTimer.stop();
+        scheduleStep();
+    } else if (ms >= 0) {
+        m_deadlineTimer.start(int(ms));
+    } else {
+        m_deadlineTimer.stop();
+    }
+}
+
+bool TClientThread::timerArmed() const
+{
+    return m_stepTimer.isActive() || m_deadlineTimer.isActive();
+}
+
+// ---------------------------------------------------------------------------
+// Socket events
+
+void TClientThread::CSConnecting()
+{
+    if (SocketState == ssConnecting)
+        return;
+    SocketState = ssConnecting;
+    if (IMainWindowHooks* hooks = MainHooks::get())
+        hooks->RepaintStatus();
+}
+
+void TClientThread::CSConnect()
+{
+    SocketState = ssConnected;
+    LinkConnected = true;
+    m_sendBlocked = false;
+    PingServer();
+    if (IMainWindowHooks* hooks = MainHooks::get()) {
+        ConnectionLed = 1;
+        hooks->RepaintStatus();
+    }
+    scheduleStep();
+}
+
+void TClientThread::CSDisconnect()
+{
+    ClearQueue();
+    gtc_offline = Clock::tickCount();
+    SocketState = ssDisconnected;
+    LinkConnected = false;
+    if (IMainWindowHooks* hooks = MainHooks::get()) {
+        ConnectionLed = 2;
+        hooks->RepaintStatus();
+    }
+    rearm();
+}
+
+void TClientThread::CSError()
+{
+    CloseProgressNotice();
+    ClearQueue();
+    // A failed connect never reports a disconnection, so the time of going
+    // offline is taken here as well: the next attempt waits its second.
+    gtc_offline = Clock::tickCount();
+    if (socketOpen())
+        CS->abort();
+    SocketState = ssDisconnected;
+    LinkConnected = false;
+    if (IMainWindowHooks* hooks = MainHooks::get()) {
+        hooks->Log(QStringLiteral("Невъзможно свързване със сървър"), 3);
+        ConnectionLed = 2;
+        hooks->RepaintStatus();
+    }
+    rearm();
+}
+
+void TClientThread::CSRead()
+{
+    ShowReceiving();
+    receiveBuf.append(CS->readAll());
+    gtc = Clock::tickCount();
+    scheduleStep();
+}
+
+void TClientThread::ShowReceiving()
+{
+    if (IMainWindowHooks* hooks = MainHooks::get()) {
+        ReceiveLed = 1;
+        hooks->RepaintStatus();
+    }
+}
+
+void TClientThread::HideReceiving()
+{
+    if (IMainWindowHooks* hooks = MainHooks::get()) {
+        ReceiveLed = 0;
+        hooks->RepaintStatus();
+    }
+}

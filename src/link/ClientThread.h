@@ -16,6 +16,10 @@ enum TSocketState { ssDisconnected = 0, ssConnecting = 1, ssConnected = 2 };
 // True for a dotted IPv4 address whose parts are 0..255 without leading zeros.
 bool IsIPv4Address(const QString& text);
 
+// Moves RequestCounter on by one after a request was built: it wraps like a
+// signed 32-bit number, and an exact 0 becomes 1.
+void IncreaseRequestCounter();
+
 class TClientMessage {
 public:
     TClientMessage(quint8 qryType, const QString& uid, const QString& msg, quint32 hndl,
@@ -87,9 +91,46 @@ public:
     // Builds the bytes of one wire request (a one-element JSON array) for m.
     static QByteArray BuildWireRequest(const TClientMessage& m, qint32 counter);
 
+    // True while a step is scheduled or a deadline (reconnect, time-out) is
+    // armed; a connected link with nothing to do has neither.
+    bool timerArmed() const;
+
 private:
+    // Socket events.
+    void CSConnecting();
+    void CSConnect();
+    void CSDisconnect();
+    void CSError();
+    void CSRead();
+
+    // Sends or retires at most one entry; returns true when it did either.
+    bool SendNextRequest();
+    // Discards every queued request; windows still waiting get "timeout" (6).
+    void ClearQueue();
+    void ShowReceiving();
+    void HideReceiving();
+    void setAddress(const QString& srvIP, quint16 srvPort);
+    void connectSocket();
+    bool socketOpen() const;
+
+    // Event-driven scheduling: a coalesced zero-timer for work that is due
+    // now, and one single-shot timer for the nearest deadline.
+    void scheduleStep();
+    void rearm();
+    // Milliseconds until the nearest deadline; -1 when there is none.
+    qint64 nextDeadline(bool* workNow) const;
+
+    QTcpSocket* CS = nullptr;
+    QByteArray receiveBuf;
+    quint32 gtc = 0;         // tick of the last data arrival, 0 once processed
+    quint32 gtc_offline = 0; // tick of the last disconnection or failed connect
     std::vector<std::unique_ptr<TClientMessage>> ServerResponseQueue;
+    QByteArray buf_snd;
     TSocketState SocketState = ssDisconnected;
+    QTimer m_stepTimer;
+    QTimer m_deadlineTimer;
+    bool m_stopped = false;
+    bool m_sendBlocked = false; // the socket refused a write; wait for its events
     QString m_host;
     quint16 m_port = 0;
     bool m_hostNumeric = false;

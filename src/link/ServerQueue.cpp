@@ -1,22 +1,181 @@
 #include "link/ServerQueue.h"
 
-// Placeholder until the frame scanner and dispatcher land.
+#include "link/Dispatch.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcServerQueue, "quorvel.link.queue")
+
+namespace {
+
+// Spare bytes after each queued frame, so the JSON parser can read it in place.
+constexpr qsizetype kParsePadding = 64;
+
+// Where the scan of the previous call stopped. The state after a prefix
+// depends only on the prefix, so it can be reused for any text that starts
+// with the rest it returned.
+struct ScanState {
+    QByteArray rest;   // shares the caller's rest: comparing pointers is free
+    int depth = 0;     // bracket depth inside the frame that rest starts
+    bool inString = false;
+    bool escape = false;
+};
+
+ScanState& scanState()
+{
+    static ScanState s;
+    return s;
+}
+
+void queueFrame(const char* p, qsizetype len)
+{
+    QByteArray f;
+    f.reserve(len + kParsePadding);
+    f.append(p, len);
+    ServerQueue().Add(f);
+}
+
+} // namespace
+
 bool SplitFrames(const QByteArray& text, QByteArray& rest)
 {
-    rest = text;
+    ScanState& st = scanState();
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+
+    qsizetype i = 0;          // next byte to scan
+    qsizetype frameStart = -1;
+    int depth = 0;
+    bool inString = false;
+    bool escape = false;
+
+    const qsizetype prevLen = st.rest.size();
+    if (prevLen > 0 && n >= prevLen &&
+        (st.rest.constData() == p || std::memcmp(st.rest.constData(), p, size_t(prevLen)) == 0)) {
+        // The previous rest always starts with the "[" of an open frame.
+        i = prevLen;
+        frameStart = 0;
+        depth = st.depth;
+        inString = st.inString;
+        escape = st.escape;
+    }
+
+    while (i < n) {
+        if (depth == 0) {
+            // Between frames: skip to the next "[".
+            const void* q = std::memchr(p + i, '[', size_t(n - i));
+            if (!q) {
+                i = n;
+                break;
+            }
+            frameStart = static_cast<const char*>(q) - p;
+            depth = 1;
+            i = frameStart + 1;
+            continue;
+        }
+        if (inString) {
+            if (escape) {
+                escape = false;
+                ++i;
+                continue;
+            }
+            // Find the closing quote; it is escaped when an odd number of
+            // backslashes stands right before it.
+            const void* q = std::memchr(p + i, '"', size_t(n - i));
+            const qsizetype end = q ? static_cast<const char*>(q) - p : n;
+            qsizetype k = end;
+            while (k > i && p[k - 1] == '\\')
+                --k;
+            const bool odd = ((end - k) & 1) != 0;
+            if (!q) {
+                escape = odd; // a trailing backslash escapes the next read's first byte
+                i = n;
+                break;
+            }
+            if (!odd)
+                inString = false;
+            i = end + 1;
+            continue;
+        }
+        const char c = p[i++];
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            break;
+        case ']':
+        case '}':
+            if (--depth == 0) {
+                queueFrame(p + frameStart, i - frameStart);
+                frameStart = -1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (depth > 0 && frameStart >= 0)
+        rest = frameStart == 0 ? text : text.mid(frameStart);
+    else
+        rest.clear();
+    st.rest = rest;
+    st.depth = depth;
+    st.inString = inString;
+    st.escape = escape;
     return true;
 }
 
-TServerQueue::TServerQueue(QObject* parent) : QObject(parent) {}
-TServerQueue::~TServerQueue() = default;
+TServerQueue::TServerQueue(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, [this] { ProcessPending(); });
+}
+
+TServerQueue::~TServerQueue()
+{
+    m_timer.stop();
+}
+
 void TServerQueue::Add(const QByteArray& what)
 {
     m_frames.append(what);
+    if (!m_timer.isActive())
+        m_timer.start();
 }
-int TServerQueue::ProcessPending(int)
+
+int TServerQueue::ProcessPending(int budgetMs)
 {
-    return 0;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budgetNs = qint64(qMax(0, budgetMs)) * 1000000;
+    int done = 0;
+    while (!m_frames.isEmpty()) {
+        // Taken off the queue before it runs: a fault in this frame, or a
+        // nested event loop inside a reader, never runs it twice.
+        const QByteArray frame = m_frames.takeFirst();
+        ++done;
+        try {
+            DispatchFrame(frame);
+        } catch (const std::exception& e) {
+            qCWarning(lcServerQueue) << "answer dropped:" << e.what();
+        } catch (...) {
+            qCWarning(lcServerQueue) << "answer dropped: unknown error";
+        }
+        if (clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    if (!m_frames.isEmpty() && !m_timer.isActive())
+        m_timer.start();
+    return done;
 }
+
 TServerQueue& ServerQueue()
 {
     static TServerQueue q;

@@ -1,0 +1,535 @@
+#include "link/Dispatch.h"
+
+#include "app/Globals.h"
+#include "link/ClientThread.h"
+#include "link/LinkState.h"
+#include "model/Holders.h"
+#include "model/MessageQueue.h"
+#include "model/Picture.h"
+#include "platform/MainHooks.h"
+#include "platform/ResultNotice.h"
+
+#include <QLoggingCategory>
+#include <array>
+
+Q_LOGGING_CATEGORY(lcDispatch, "quorvel.link.dispatch")
+
+namespace {
+
+// The routing table, in test order: the first constant found inside the
+// lower-cased UID decides, so a constant that contains another comes first
+// ("get_absent_list_user" before "get_absent_list").
+constexpr std::array<std::string_view, 75> kRoutes = {
+    "uid_broadcast",               // 1
+    "userlist",                    // 2
+    "getsingleuser",               // 3
+    "controllerlist",              // 4
+    "getsinglecontroller",         // 5
+    "getcardlist",                 // 6
+    "login",                       // 7
+    "l0g1n",                       // 8
+    "controlleroperation",         // 9
+    "getdepartmentlist",           // 10
+    "job_position_list",           // 11
+    "getdepartmentstream",         // 12
+    "getrestintervals",            // 13
+    "getschedulelist",             // 14
+    "dummyexecsql",                // 15
+    "addschedule",                 // 16
+    "db_getlist",                  // 17
+    "report_chronological",        // 18
+    "report_user_access",          // 19
+    "report_worktime_advanced",    // 20
+    "clientrequest_form_19_76",    // 21
+    "email_settings_load",         // 22
+    "remote_relay_open",           // 23 (also "report_remote_relay_open")
+    "timezone_get",                // 24
+    "get_snapshot_list",           // 25
+    "get_single_snapshot",         // 26
+    "controller_camera_list_get",  // 27
+    "check_user_exists",           // 28
+    "check_admin_exist",           // 29
+    "get_camera_preview_snapshot", // 30
+    "getinputcount",               // 31
+    "report_user_late_early",      // 32
+    "card_use_times",              // 33
+    "card_tracking",               // 34
+    "user_here_or_not",            // 35
+    "get_holiday_list",            // 36
+    "invalid_access",              // 37
+    "email_schedule_list",         // 38
+    "get_worktime_point",          // 39
+    "get_absent_list_user",        // 40
+    "get_absent_list",             // 41
+    "get_day_schedule_user",       // 42
+    "virtual_dayover_list",        // 43
+    "virtual_dayover_date",        // 44
+    "temperature_list",            // 45
+    "check_for_update",            // 46
+    "scan_card",                   // 47
+    "schedule_output_list",        // 48
+    "schedule_output_add",         // 49
+    "schedule_output_edit",        // 50
+    "schedule_output_delete",      // 51
+    "digital_inputs_list",         // 52
+    "zone_list",                   // 53
+    "report_zone",                 // 54
+    "software_user_rights",        // 55
+    "software_user_incharge",      // 56
+    "query_logs",                  // 57
+    "getlogstatus",                // 58
+    "getcustomclient",             // 59
+    "workstation_list",            // 60
+    "workstationuser_list",        // 61
+    "worktemplate_list",           // 62
+    "worktemplate_add",            // 63
+    "worktemplate_edit",           // 64
+    "worktemplate_delete",         // 65
+    "import_file",                 // 66
+    "download_file",               // 67
+    "report_abonamenti",           // 68
+    "department_schedule_list",    // 69
+    "report_leave_reasons",        // 70
+    "get_leave_reasons",           // 71
+    "get_single_user_schedule",    // 72
+    "template_access_list",        // 73
+    "template_access_controller_list", // 74
+    "getpicture",                  // 75
+};
+
+std::array<TFrameReader, kRoutes.size() + 1>& readers()
+{
+    static std::array<TFrameReader, kRoutes.size() + 1> r;
+    return r;
+}
+
+std::array<TBroadcastReader, 256>& broadcastReaders()
+{
+    static std::array<TBroadcastReader, 256> r;
+    return r;
+}
+
+int rowOf(std::string_view uidConstant)
+{
+    for (size_t i = 0; i < kRoutes.size(); ++i)
+        if (kRoutes[i] == uidConstant)
+            return int(i) + 1;
+    return 0;
+}
+
+TLinkCall g_acknowledged;
+TLinkCall g_responded;
+
+void callAcknowledged(const QString& uid)
+{
+    if (g_acknowledged)
+        g_acknowledged(uid);
+    else if (ClientThread)
+        ClientThread->SetAcknowledged(uid);
+}
+
+void callResponded(const QString& uid)
+{
+    if (g_responded)
+        g_responded(uid);
+    else if (ClientThread)
+        ClientThread->SetResponded(uid);
+}
+
+// --- Special readers that need no record class -----------------------------
+
+// "l0g1n": the session of the sign-in, or the server's reason for refusing it.
+void readLogin(const TFrameBody& body, TDispatchContext&)
+{
+    if (body.size() != 1) {
+        ServerSession.clear();
+        LoginError = QStringLiteral("Invalid response");
+        return;
+    }
+    const JsonValue e = body.at(0);
+    if (e.contains("SESSION")) {
+        ServerSession = e["SESSION"].text();
+        LoginError.clear();
+    } else if (e.contains("Error")) {
+        LoginError = e["Error"].text();
+        ServerSession.clear();
+    }
+}
+
+void readDummyExecSql(const TFrameBody& body, TDispatchContext&)
+{
+    if (body.size() == 1 && body.at(0).contains("ID"))
+        LastInsertID = body.at(0)["ID"].toInt64(-1, -1);
+}
+
+void readAddSchedule(const TFrameBody& body, TDispatchContext&)
+{
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const JsonValue e = body.at(i);
+        if (e.isObject() && e.contains("ID"))
+            ResponseCount = e["ID"].toLow32(0, 0);
+    }
+}
+
+void readExistsCheck(const TFrameBody& body, TDispatchContext&)
+{
+    ExistsCheckResult = 5;
+    const JsonValue r = body.at(0)["RESULT"];
+    if (r.exists())
+        ExistsCheckResult = quint8(r.toInt(0, 0) & 0xFF);
+}
+
+void readCheckForUpdate(const TFrameBody& body, TDispatchContext&)
+{
+    if (body.size() != 1)
+        return;
+    const JsonValue e = body.at(0);
+    AvailableVersion = e["VERSION"].text();
+    // A port outside 1..65535 cannot be connected to; keep the default then.
+    const qint32 port = e["PORT"].toInt(8082, 8082);
+    UpdaterPort = (port >= 1 && port <= 65535) ? quint16(port) : quint16(8082);
+}
+
+void readScanCard(const TFrameBody& body, TDispatchContext&)
+{
+    ScannedCard = 0;
+    const JsonValue c = body.at(0)["CARD"];
+    if (c.exists())
+        ScannedCard = c.toLow32(0, 0);
+}
+
+void readScheduleOutputId(const TFrameBody& body, TDispatchContext&)
+{
+    if (body.size() == 1 && body.at(0).contains("ID"))
+        ScheduleOutputNewID = body.at(0)["ID"].toInt(0, 0);
+}
+
+void readWorkTemplateId(const TFrameBody& body, TDispatchContext&)
+{
+    if (body.size() == 1 && body.at(0).contains("ID_TEMPLATE"))
+        WorkTemplateNewID = body.at(0)["ID_TEMPLATE"].toInt(-1, -1);
+}
+
+void readImportFile(const TFrameBody& body, TDispatchContext&)
+{
+    ImportStatus = body.at(0)["STATUS"].toInt(-1, -1);
+}
+
+void readLogStatus(const TFrameBody& body, TDispatchContext&)
+{
+    LogStatus = body.at(0)["STATUS"].toInt(0, 0);
+}
+
+void readCustomClient(const TFrameBody& body, TDispatchContext&)
+{
+    ClientVariant = body.at(0)["CLIENT_ID"].toInt(0, 0);
+}
+
+// "clientrequest_form_19_76": a workbook sent as text, at most SIZE bytes of it.
+void readForm1976(const TFrameBody& body, TDispatchContext&)
+{
+    FileStream.clear();
+    const JsonValue e = body.at(0);
+    if (!e.contains("XLS") || !e.contains("SIZE"))
+        return;
+    const qint64 size = e["SIZE"].toInt64(0, 0);
+    if (size == 0)
+        return;
+    const QByteArray bytes = e["XLS"].text().toLocal8Bit();
+    FileStream = bytes.left(qsizetype(qBound<qint64>(0, size, bytes.size())));
+}
+
+// "download_file": Base64 DATA into FileStream, its name kept as a bare file name.
+void readDownloadFile(const TFrameBody& body, TDispatchContext&)
+{
+    FileStream.clear();
+    DownloadFileName.clear();
+    const JsonValue e = body.at(0);
+    if (!e.contains("FILENAME") || !e.contains("DATA") || !e.contains("SIZE"))
+        return;
+    if (e["SIZE"].toInt64(0, 0) == 0)
+        return;
+    QByteArray b64 = e["DATA"].text().toLatin1();
+    b64.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+    auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        qCWarning(lcDispatch) << "download_file: DATA is not Base64; answer ignored";
+        return;
+    }
+    FileStream = *decoded;
+    DownloadFileName = SanitizeFileName(e["FILENAME"].text());
+}
+
+void readPicture(const TFrameBody& body, TDispatchContext&)
+{
+    UserPicture = QImage();
+    const JsonValue p = body.at(0)["PICTURE"];
+    if (p.exists())
+        UserPicture = Base64ToBitmap(p.text());
+}
+
+void readBroadcastRow(const TFrameBody& body, TDispatchContext&)
+{
+    ReadBroadcast(body);
+}
+
+void installBuiltInReaders()
+{
+    auto& r = readers();
+    r.fill(TFrameReader());
+    r[rowOf("uid_broadcast")] = readBroadcastRow;
+    r[rowOf("l0g1n")] = readLogin;
+    r[rowOf("dummyexecsql")] = readDummyExecSql;
+    r[rowOf("addschedule")] = readAddSchedule;
+    r[rowOf("clientrequest_form_19_76")] = readForm1976;
+    r[rowOf("check_user_exists")] = readExistsCheck;
+    r[rowOf("check_admin_exist")] = readExistsCheck;
+    r[rowOf("check_for_update")] = readCheckForUpdate;
+    r[rowOf("scan_card")] = readScanCard;
+    r[rowOf("schedule_output_add")] = readScheduleOutputId;
+    r[rowOf("schedule_output_edit")] = readScheduleOutputId;
+    r[rowOf("getlogstatus")] = readLogStatus;
+    r[rowOf("getcustomclient")] = readCustomClient;
+    r[rowOf("worktemplate_add")] = readWorkTemplateId;
+    r[rowOf("worktemplate_edit")] = readWorkTemplateId;
+    r[rowOf("worktemplate_delete")] = readWorkTemplateId;
+    r[rowOf("import_file")] = readImportFile;
+    r[rowOf("download_file")] = readDownloadFile;
+    r[rowOf("getpicture")] = readPicture;
+}
+
+struct BuiltInsInstaller {
+    BuiltInsInstaller() { installBuiltInReaders(); }
+};
+
+void ensureReaders()
+{
+    static BuiltInsInstaller once;
+}
+
+} // namespace
+
+// --- Routing ------------------------------------------------------------------
+
+int RouteRowCount()
+{
+    return int(kRoutes.size());
+}
+
+QString RouteConstant(int row)
+{
+    if (row < 1 || row > int(kRoutes.size()))
+        return QString();
+    const auto c = kRoutes[size_t(row - 1)];
+    return QString::fromLatin1(c.data(), qsizetype(c.size()));
+}
+
+int RouteRow(const QString& lowerUid)
+{
+    const QByteArray uid = lowerUid.toUtf8();
+    const std::string_view u(uid.constData(), size_t(uid.size()));
+    for (size_t i = 0; i < kRoutes.size(); ++i)
+        if (u.find(kRoutes[i]) != std::string_view::npos)
+            return int(i) + 1;
+    return 0;
+}
+
+bool RegisterReader(std::string_view uidConstant, TFrameReader reader)
+{
+    ensureReaders();
+    const int row = rowOf(uidConstant);
+    if (row == 0)
+        return false;
+    readers()[size_t(row)] = std::move(reader);
+    return true;
+}
+
+void ResetReaders()
+{
+    ensureReaders();
+    installBuiltInReaders();
+    broadcastReaders().fill(TBroadcastReader());
+}
+
+void ReadList(const TFrameBody& body, const TListHolder& holder)
+{
+    if (holder.clear)
+        holder.clear();
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const JsonValue e = body.at(i);
+        if (!e.isObject())
+            throw TFrameError("list element " + std::to_string(i) + " is not an object");
+        if (e.size() > 0 && holder.append)
+            holder.append(e);
+    }
+}
+
+bool RegisterListReader(std::string_view uidConstant, TListHolder holder)
+{
+    return RegisterReader(uidConstant, [h = std::move(holder)](const TFrameBody& body,
+                                                               TDispatchContext&) {
+        ReadList(body, h);
+    });
+}
+
+// --- Pushed frames ------------------------------------------------------------
+
+void RegisterBroadcastReader(int source, TBroadcastReader reader)
+{
+    if (source < 0 || source > 255)
+        return;
+    broadcastReaders()[size_t(source)] = std::move(reader);
+}
+
+void ReadBroadcast(const TFrameBody& body)
+{
+    // Notices are carried by value, so there are no names of earlier
+    // all-window notices to retire here.
+    if (!BroadcastsEnabled || body.size() < 3)
+        return;
+    const JsonValue head = body.at(0);
+    if (!head.isObject() || !head.contains("SOURCE"))
+        return;
+    // Numbers inside pushed objects are read from their text with a default of 0.
+    BroadcastSource = quint8(head["SOURCE"].toInt64(0, 0) & 0xFF);
+    const TQueueAction action = QueueActionFromBroadcastId(head["BROADCAST_ID"].toInt64(0, 0));
+
+    switch (BroadcastSource) {
+    case 4:
+        BinResult = body.at(1)["BIN_RES"].toLow32(0, 0);
+        return;
+    default:
+        if (const auto& reader = broadcastReaders()[BroadcastSource])
+            reader(body, action);
+        return;
+    }
+}
+
+// --- Dispatch -----------------------------------------------------------------
+
+void SetDispatchLinkCalls(TLinkCall acknowledged, TLinkCall responded)
+{
+    g_acknowledged = std::move(acknowledged);
+    g_responded = std::move(responded);
+}
+
+bool DispatchFrame(const QByteArray& frame)
+{
+    const JsonDocument doc = JsonDocument::parse(frame);
+    if (!doc.ok()) {
+        qCWarning(lcDispatch).noquote() << "answer dropped, not valid JSON:" << doc.errorText()
+                                        << "(" << frame.size() << "bytes )";
+        return false;
+    }
+    if (!doc.root().isArray()) {
+        qCWarning(lcDispatch) << "answer dropped, not a JSON array (" << frame.size() << "bytes )";
+        return false;
+    }
+    DispatchResponse(doc.root());
+    return true;
+}
+
+void DispatchResponse(const JsonValue& frame)
+{
+    ensureReaders();
+    // 1. An array with at least a header.
+    if (!frame.isArray() || frame.isEmpty())
+        return;
+    // 2. The header needs at least two pairs.
+    const JsonValue header = frame.at(0);
+    if (!header.isObject() || header.size() < 2)
+        return;
+
+    // 3. Walk the header; keys ignoring case, every value read as text.
+    ServerVersion.clear();
+    ResponseCount = 0;
+    QString uid;
+    qint32 hndl = 0;
+    bool ack = false;
+    int error = 0;
+    auto is = [](std::string_view key, std::string_view name) {
+        if (key.size() != name.size())
+            return false;
+        for (size_t i = 0; i < key.size(); ++i) {
+            char c = key[i];
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 32);
+            if (c != name[i])
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const std::string_view key = header.keyAt(i);
+        const JsonValue v = header.at(i);
+        if (is(key, "VER")) {
+            ServerVersion = v.text();
+        } else if (is(key, "UID")) {
+            uid = v.text();
+        } else if (is(key, "HNDL")) {
+            hndl = v.toInt(0, 0);
+        } else if (is(key, "COUNT")) {
+            qint32 c = 0;
+            ResponseCount = JsonValue::parseInt32(v.utf8(), c) ? quint32(c) : 0;
+        } else if (is(key, "ACK")) {
+            ack = true;
+        } else if (is(key, "ERROR")) {
+            qint64 e = 0;
+            if (JsonValue::parseInt64(v.utf8(), e))
+                // Codes are 0..255; a code out of that range is still an error.
+                error = (e >= 0 && e <= 255) ? int(e) : 255;
+            else
+                error = 0;
+        }
+        // CMD_HEADER and unknown keys: accepted, not used.
+    }
+
+    // 5. Blank version or UID: dropped.
+    if (ServerVersion.trimmed().isEmpty() || uid.trimmed().isEmpty())
+        return;
+
+    // 6. An acknowledgement carries no result, also when it names an error.
+    if (ack) {
+        callAcknowledged(uid);
+        return;
+    }
+
+    // 7. Error answers go to every window under the UID as received.
+    if (error != 0) {
+        if (IMainWindowHooks* main = MainHooks::get()) {
+            if (error == 9)
+                main->OnInvalidCredential();
+            else if (error == 10)
+                main->OnSessionExpired();
+        }
+        PostResultToAll(uid, error);
+        callResponded(uid);
+        return;
+    }
+
+    // 8. The server's version in the status bar.
+    if (ServerVersion != QLatin1String("0")) {
+        if (IMainWindowHooks* main = MainHooks::get())
+            main->SetServerVersionText(QStringLiteral("Сървър ") + ServerVersion);
+    }
+
+    // 9, 10. Route by the lower-cased UID and run the row's reader.
+    const QString name = uid.toLower();
+    TDispatchContext ctx;
+    ctx.uid = name;
+    ctx.hndl = hndl;
+    const int row = RouteRow(name);
+    if (row > 0) {
+        if (const TFrameReader& reader = readers()[size_t(row)])
+            reader(TFrameBody(frame), ctx);
+    }
+
+    // 11. Notify the window that asked, or every window.
+    if (ctx.handOver)
+        ObjectQueueList().append(std::make_unique<TObjectQueue>(std::move(ctx.handOver), name, name));
+    if (hndl != 0)
+        PostResult(quint32(hndl), name, 0);
+    else
+        PostResultToAll(name, 0);
+    callResponded(uid);
+}

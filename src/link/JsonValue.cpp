@@ -1,0 +1,542 @@
+#include "link/JsonValue.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace od = simdjson::ondemand;
+
+// ---------------------------------------------------------------------------
+// Building a document from simdjson's On-Demand iteration
+
+class JsonBuilder {
+public:
+    explicit JsonBuilder(JsonDetail::Storage& d) : doc(d) {}
+
+    using Node = JsonDetail::Node;
+
+    quint32 addText(std::string_view s)
+    {
+        const auto off = static_cast<quint32>(doc.text.size());
+        doc.text.append(s.data(), s.size());
+        return off;
+    }
+
+    // JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    static bool isJsonNumber(std::string_view s)
+    {
+        size_t i = 0, n = s.size();
+        auto digit = [&](size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+        if (i < n && s[i] == '-')
+            ++i;
+        if (!digit(i))
+            return false;
+        if (s[i] == '0')
+            ++i;
+        else
+            while (digit(i))
+                ++i;
+        if (i < n && s[i] == '.') {
+            ++i;
+            if (!digit(i))
+                return false;
+            while (digit(i))
+                ++i;
+        }
+        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+            ++i;
+            if (i < n && (s[i] == '+' || s[i] == '-'))
+                ++i;
+            if (!digit(i))
+                return false;
+            while (digit(i))
+                ++i;
+        }
+        return i == n;
+    }
+
+    static std::string_view trimToken(std::string_view s)
+    {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
+                              s.back() == '\r'))
+            s.remove_suffix(1);
+        return s;
+    }
+
+    // Nesting deeper than this is refused: the builder recurses per level.
+    static constexpr int kMaxDepth = 1024;
+
+    simdjson::error_code value(od::value v, Node& out, int depth = 1)
+    {
+        if (depth > kMaxDepth)
+            return simdjson::DEPTH_ERROR;
+        od::json_type t;
+        if (auto e = v.type().get(t))
+            return e;
+        switch (t) {
+        case od::json_type::array: {
+            od::array arr;
+            if (auto e = v.get_array().get(arr))
+                return e;
+            const size_t start = scratch.size();
+            for (auto item : arr) {
+                od::value ev;
+                if (auto e = std::move(item).get(ev))
+                    return e;
+                Node child;
+                if (auto e = value(ev, child, depth + 1))
+                    return e;
+                scratch.push_back(child);
+            }
+            closeContainer(out, JsonValue::Array, start);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::object: {
+            od::object obj;
+            if (auto e = v.get_object().get(obj))
+                return e;
+            const size_t start = scratch.size();
+            for (auto item : obj) {
+                od::field f;
+                if (auto e = std::move(item).get(f))
+                    return e;
+                std::string_view key;
+                if (auto e = f.unescaped_key().get(key))
+                    return e;
+                Node child;
+                child.keyOffset = addText(key);
+                child.keyLength = static_cast<quint32>(key.size());
+                if (auto e = value(f.value(), child, depth + 1))
+                    return e;
+                scratch.push_back(child);
+            }
+            closeContainer(out, JsonValue::Object, start);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::string: {
+            std::string_view s;
+            if (auto e = v.get_string().get(s))
+                return e;
+            setScalar(out, JsonValue::String, s);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::number: {
+            std::string_view raw = trimToken(v.raw_json_token());
+            if (!isJsonNumber(raw))
+                return simdjson::NUMBER_ERROR;
+            setScalar(out, JsonValue::Number, raw);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            if (auto e = v.get_bool().get(b))
+                return e;
+            setScalar(out, JsonValue::Bool, b ? "true" : "false");
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            if (auto e = v.is_null().get(isNull))
+                return e;
+            if (!isNull)
+                return simdjson::N_ATOM_ERROR;
+            out.type = JsonValue::Null;
+            return simdjson::SUCCESS;
+        }
+        }
+        return simdjson::INCORRECT_TYPE;
+    }
+
+    // A document whose root is a scalar cannot be turned into a value.
+    simdjson::error_code rootScalar(od::document& d, od::json_type t, Node& out)
+    {
+        switch (t) {
+        case od::json_type::string: {
+            std::string_view s;
+            if (auto e = d.get_string().get(s))
+                return e;
+            setScalar(out, JsonValue::String, s);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::number: {
+            std::string_view raw;
+            if (auto e = d.raw_json_token().get(raw))
+                return e;
+            raw = trimToken(raw);
+            if (!isJsonNumber(raw))
+                return simdjson::NUMBER_ERROR;
+            setScalar(out, JsonValue::Number, raw);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            if (auto e = d.get_bool().get(b))
+                return e;
+            setScalar(out, JsonValue::Bool, b ? "true" : "false");
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            if (auto e = d.is_null().get(isNull))
+                return e;
+            if (!isNull)
+                return simdjson::N_ATOM_ERROR;
+            out.type = JsonValue::Null;
+            return simdjson::SUCCESS;
+        }
+        default:
+            return simdjson::INCORRECT_TYPE;
+        }
+    }
+
+    void setScalar(Node& out, JsonValue::Type t, std::string_view s)
+    {
+        out.type = t;
+        out.a = addText(s);
+        out.b = static_cast<quint32>(s.size());
+    }
+
+    void closeContainer(Node& out, JsonValue::Type t, size_t start)
+    {
+        out.type = t;
+        out.a = static_cast<quint32>(doc.nodes.size());
+        out.b = static_cast<quint32>(scratch.size() - start);
+        doc.nodes.insert(doc.nodes.end(), scratch.begin() + qsizetype(start), scratch.end());
+        scratch.resize(start);
+    }
+
+    JsonDetail::Storage& doc;
+    std::vector<Node> scratch;
+};
+
+namespace {
+od::parser& sharedParser()
+{
+    // One parser per thread: its buffers are reused from answer to answer.
+    thread_local od::parser p;
+    return p;
+}
+} // namespace
+
+JsonDocument JsonDocument::parse(const QByteArray& bytes)
+{
+    return parseImpl(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()));
+}
+
+JsonDocument JsonDocument::parse(std::string_view bytes)
+{
+    return parseImpl(bytes.data(), bytes.size(), bytes.size());
+}
+
+JsonDocument JsonDocument::parseImpl(const char* data, size_t len, size_t capacity)
+{
+    using Node = JsonDetail::Node;
+    JsonDocument d;
+    d.m_s = std::make_unique<JsonDetail::Storage>();
+    d.m_s->nodes.reserve(64);
+    d.m_s->nodes.push_back(Node{}); // index 0: the missing node
+    d.m_s->text.reserve(len + 1);
+
+    simdjson::padded_string copy;
+    simdjson::padded_string_view input;
+    if (capacity >= len + simdjson::SIMDJSON_PADDING) {
+        input = simdjson::padded_string_view(data, len, capacity);
+    } else {
+        copy = simdjson::padded_string(data, len);
+        input = simdjson::padded_string_view(copy);
+    }
+
+    auto fail = [&](simdjson::error_code e) {
+        JsonDocument bad;
+        bad.m_error = QString::fromLatin1(simdjson::error_message(e));
+        return bad;
+    };
+
+    od::document doc;
+    if (auto e = sharedParser().iterate(input).get(doc))
+        return fail(e);
+    od::json_type t;
+    if (auto e = doc.type().get(t))
+        return fail(e);
+
+    JsonBuilder b(*d.m_s);
+    Node root;
+    if (t == od::json_type::array || t == od::json_type::object) {
+        od::value v;
+        if (auto e = doc.get_value().get(v))
+            return fail(e);
+        if (auto e = b.value(v, root))
+            return fail(e);
+    } else if (auto e = b.rootScalar(doc, t, root)) {
+        return fail(e);
+    }
+    // Anything but blanks after the root value is an error. A number read as
+    // its raw token is not consumed, so its token must run to the end.
+    if (root.type == JsonValue::Number) {
+        std::string_view raw;
+        if (doc.raw_json_token().get(raw) != simdjson::SUCCESS ||
+            raw.data() + raw.size() != input.data() + len)
+            return fail(simdjson::TRAILING_CONTENT);
+    } else {
+        const char* where = nullptr;
+        if (doc.current_location().get(where) == simdjson::SUCCESS)
+            return fail(simdjson::TRAILING_CONTENT);
+    }
+
+    d.m_s->nodes.push_back(root);
+    d.m_root = static_cast<quint32>(d.m_s->nodes.size() - 1);
+    d.m_ok = true;
+    return d;
+}
+
+JsonValue JsonDocument::root() const
+{
+    if (!m_ok)
+        return JsonValue();
+    return JsonValue(m_s.get(), m_root);
+}
+
+// ---------------------------------------------------------------------------
+// JsonValue
+
+JsonValue::Type JsonValue::type() const
+{
+    if (!m_doc)
+        return Missing;
+    return static_cast<Type>(m_doc->nodes[m_index].type);
+}
+
+bool JsonValue::isScalar() const
+{
+    const Type t = type();
+    return t == Null || t == Bool || t == Number || t == String;
+}
+
+qsizetype JsonValue::size() const
+{
+    const Type t = type();
+    if (t != Array && t != Object)
+        return 0;
+    return m_doc->nodes[m_index].b;
+}
+
+JsonValue JsonValue::at(qsizetype i) const
+{
+    if (i < 0 || i >= size())
+        return JsonValue();
+    return JsonValue(m_doc, m_doc->nodes[m_index].a + quint32(i));
+}
+
+std::string_view JsonValue::keyAt(qsizetype i) const
+{
+    if (type() != Object || i < 0 || i >= size())
+        return {};
+    const auto& n = m_doc->nodes[m_doc->nodes[m_index].a + quint32(i)];
+    return std::string_view(m_doc->text.data() + n.keyOffset, n.keyLength);
+}
+
+QString JsonValue::keyTextAt(qsizetype i) const
+{
+    const auto k = keyAt(i);
+    return QString::fromUtf8(k.data(), qsizetype(k.size()));
+}
+
+JsonValue JsonValue::value(std::string_view key) const
+{
+    if (type() != Object)
+        return JsonValue();
+    const auto& self = m_doc->nodes[m_index];
+    const char* text = m_doc->text.data();
+    for (quint32 i = 0; i < self.b; ++i) {
+        const auto& n = m_doc->nodes[self.a + i];
+        if (n.keyLength == key.size() && std::memcmp(text + n.keyOffset, key.data(), key.size()) == 0)
+            return JsonValue(m_doc, self.a + i);
+    }
+    return JsonValue();
+}
+
+namespace {
+inline char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+bool equalsIgnoringCase(const char* a, std::string_view b)
+{
+    for (size_t i = 0; i < b.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+JsonValue JsonValue::valueIgnoringCase(std::string_view key) const
+{
+    if (type() != Object)
+        return JsonValue();
+    const auto& self = m_doc->nodes[m_index];
+    const char* text = m_doc->text.data();
+    for (quint32 i = 0; i < self.b; ++i) {
+        const auto& n = m_doc->nodes[self.a + i];
+        if (n.keyLength == key.size() && equalsIgnoringCase(text + n.keyOffset, key))
+            return JsonValue(m_doc, self.a + i);
+    }
+    return JsonValue();
+}
+
+std::string_view JsonValue::utf8() const
+{
+    const Type t = type();
+    if (t != String && t != Number && t != Bool)
+        return {};
+    const auto& n = m_doc->nodes[m_index];
+    return std::string_view(m_doc->text.data() + n.a, n.b);
+}
+
+QString JsonValue::text() const
+{
+    const auto s = utf8();
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool JsonValue::parseInt64(std::string_view s, qint64& out)
+{
+    if (s.empty())
+        return false;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+') {
+        ++first;
+        if (first == last || *first == '-')
+            return false;
+    }
+    qint64 v = 0;
+    const auto r = std::from_chars(first, last, v, 10);
+    if (r.ec != std::errc() || r.ptr != last)
+        return false;
+    out = v;
+    return true;
+}
+
+bool JsonValue::parseInt32(std::string_view s, qint32& out)
+{
+    qint64 v = 0;
+    if (!parseInt64(s, v) || v < std::numeric_limits<qint32>::min() ||
+        v > std::numeric_limits<qint32>::max())
+        return false;
+    out = qint32(v);
+    return true;
+}
+
+qint32 JsonValue::toInt(qint32 missing, qint32 bad) const
+{
+    if (isMissing())
+        return missing;
+    qint32 v = 0;
+    return parseInt32(utf8(), v) ? v : bad;
+}
+
+qint64 JsonValue::toInt64(qint64 missing, qint64 bad) const
+{
+    if (isMissing())
+        return missing;
+    qint64 v = 0;
+    return parseInt64(utf8(), v) ? v : bad;
+}
+
+quint32 JsonValue::toLow32(quint32 missing, quint32 bad) const
+{
+    if (isMissing())
+        return missing;
+    qint64 v = 0;
+    return parseInt64(utf8(), v) ? quint32(quint64(v) & 0xFFFFFFFFu) : bad;
+}
+
+double JsonValue::toDouble(double missing, double bad) const
+{
+    if (isMissing())
+        return missing;
+    const auto s = utf8();
+    if (s.empty())
+        return bad;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+')
+        ++first;
+    double v = 0;
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
+        return bad;
+    return v;
+}
+
+namespace {
+void appendJsonString(QByteArray& out, std::string_view s)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out.append('"');
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 15]);
+            } else {
+                out.append(char(c));
+            }
+        }
+    }
+    out.append('"');
+}
+} // namespace
+
+void JsonValue::appendJson(QByteArray& out) const
+{
+    switch (type()) {
+    case Missing:
+        return;
+    case Null:
+        out.append("null");
+        return;
+    case Bool:
+    case Number: {
+        const auto s = utf8();
+        out.append(s.data(), qsizetype(s.size()));
+        return;
+    }
+    case String:
+        appendJsonString(out, utf8());
+        return;
+    case Array:
+    case Object: {
+        const bool obj = type() == Object;
+        out.append(obj ? '{' : '[');
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (i)
+                out.append(',');
+            if (obj) {
+                appendJsonString(out, keyAt(i));
+                out.append(':');
+            }
+            at(i).appendJson(out);
+        }
+        out.append(obj ? '}' : ']');
+        return;
+    }
+    }
+}
+
+QByteArray JsonValue::toJson() const
+{
+    QByteArray out;
+    appendJson(out);
+    return out;
+}

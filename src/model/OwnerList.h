@@ -1,0 +1,57 @@
+#pragma once
+// An owning list of records: it frees what it holds when an entry is removed,
+// replaced or the list is cleared. Readers fill a holder only through clear()
+// and append(), so a list never points at a record that was freed, even when
+// an answer breaks off in the middle of its body.
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+template <class T>
+class TOwnerList {
+public:
+    using Ptr = std::unique_ptr<T>;
+    using const_iterator = typename std::vector<Ptr>::const_iterator;
+
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return m_items.empty(); }
+    T* at(qsizetype i) const { return m_items.at(size_t(i)).get(); }
+    T* operator[](qsizetype i) const { return at(i); }
+    T* first() const { return m_items.empty() ? nullptr : m_items.front().get(); }
+    T* last() const { return m_items.empty() ? nullptr : m_items.back().get(); }
+
+    void append(Ptr p)
+    {
+        if (p)
+            m_items.push_back(std::move(p));
+    }
+    void insert(qsizetype i, Ptr p)
+    {
+        if (p)
+            m_items.insert(m_items.begin() + i, std::move(p));
+    }
+    // Frees the old entry at i.
+    void replace(qsizetype i, Ptr p)
+    {
+        if (p)
+            m_items[size_t(i)] = std::move(p);
+    }
+    void removeAt(qsizetype i) { m_items.erase(m_items.begin() + i); }
+    Ptr takeAt(qsizetype i)
+    {
+        Ptr p = std::move(m_items[size_t(i)]);
+        m_items.erase(m_items.begin() + i);
+        return p;
+    }
+    void clear() { m_items.clear(); }
+    void reserve(qsizetype n) { m_items.reserve(size_t(n)); }
+
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    // For sorting and searching in place.
+    std::vector<Ptr>& items() { return m_items; }
+
+private:
+    std::vector<Ptr> m_items;
+};

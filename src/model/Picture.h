@@ -1,0 +1,9 @@
+#pragma once
+// The picture transfer format: standard Base64 of JPEG or BMP bytes.
+#include <QImage>
+#include <QString>
+
+// Decodes Base64 text into an image: JPEG when the bytes start FF D8 FF,
+// otherwise BMP. A text that is not Base64 or bytes that do not load give a
+// null image.
+QImage Base64ToBitmap(const QString& text);
