@@ -119,15 +119,28 @@ double bestOf(const std::function<void()>& run)
     return best;
 }
 
+// Feeds bytes the way the link does (append each read to the rest, cut).
+void splitOnly(const QByteArray& bytes)
+{
+    QByteArray buffer;
+    for (qsizetype off = 0; off < bytes.size(); off += kReadSize) {
+        buffer.append(bytes.constData() + off, qMin(kReadSize, bytes.size() - off));
+        QByteArray rest;
+        SplitFrames(buffer, rest);
+        buffer = rest;
+    }
+}
+
 // Feeds bytes the way the link does and dispatches every frame.
 int splitAndDispatch(const QByteArray& bytes)
 {
-    QByteArray rest;
+    QByteArray buffer;
     int frames = 0;
     for (qsizetype off = 0; off < bytes.size(); off += kReadSize) {
-        QByteArray buffer = rest;
         buffer.append(bytes.constData() + off, qMin(kReadSize, bytes.size() - off));
+        QByteArray rest;
         SplitFrames(buffer, rest);
+        buffer = rest;
     }
     while (ServerQueue().count() > 0)
         frames += ServerQueue().ProcessPending(1000000);
@@ -141,6 +154,11 @@ void report(const char* what, const QByteArray& bytes, int frames)
     const double ours = bestOf([&] {
         if (splitAndDispatch(bytes) != frames)
             std::fprintf(stderr, "frame count mismatch\n");
+    });
+
+    const double split = bestOf([&] {
+        splitOnly(bytes);
+        ServerQueue().clear();
     });
 
     simdjson::dom::parser dom;
@@ -176,6 +194,7 @@ void report(const char* what, const QByteArray& bytes, int frames)
     std::printf("\n%s: %.1f MB in %d frame(s)\n", what, mb, frames);
     std::printf("  split + parse + dispatch + read : %8.1f MB/s  %10.0f frames/s\n", mb / ours,
                 frames / ours);
+    std::printf("  of which framing (SplitFrames)   : %8.1f MB/s\n", mb / split);
     std::printf("  ordered value parse only         : %8.1f MB/s\n", mb / onlyOurs);
     std::printf("  simdjson DOM parse (raw)         : %8.1f MB/s\n", mb / simd);
     std::printf("  QJsonDocument parse              : %8.1f MB/s\n", mb / qt);

@@ -117,6 +117,15 @@ public:
             return simdjson::SUCCESS;
         }
         case od::json_type::string: {
+            // Most strings (names, Base64 pictures) hold no escapes: copy them
+            // straight from the input. UTF-8 and control characters were
+            // already checked over the whole input when the parse began.
+            const std::string_view raw = trimToken(v.raw_json_token());
+            if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"' &&
+                !std::memchr(raw.data() + 1, '\\', raw.size() - 2)) {
+                setScalar(out, JsonValue::String, raw.substr(1, raw.size() - 2));
+                return simdjson::SUCCESS;
+            }
             std::string_view s;
             if (auto e = v.get_string().get(s))
                 return e;
@@ -213,6 +222,33 @@ public:
 };
 
 namespace {
+// Storage of the last destroyed document, kept for the next parse: answers
+// are read one after another, so reusing its buffers saves the allocations
+// and page faults of building every document from scratch.
+constexpr size_t kRecycleLimit = 64u * 1024 * 1024;
+thread_local std::unique_ptr<JsonDetail::Storage> t_spare;
+
+std::unique_ptr<JsonDetail::Storage> takeStorage()
+{
+    if (t_spare) {
+        auto s = std::move(t_spare);
+        s->nodes.clear();
+        s->text.clear();
+        return s;
+    }
+    return std::make_unique<JsonDetail::Storage>();
+}
+} // namespace
+
+JsonDocument::~JsonDocument()
+{
+    if (m_s && m_s->nodes.capacity() * sizeof(JsonDetail::Node) + m_s->text.capacity() <
+                   kRecycleLimit &&
+        (!t_spare || t_spare->text.capacity() < m_s->text.capacity()))
+        t_spare = std::move(m_s);
+}
+
+namespace {
 od::parser& sharedParser()
 {
     // One parser per thread: its buffers are reused from answer to answer.
@@ -235,7 +271,7 @@ JsonDocument JsonDocument::parseImpl(const char* data, size_t len, size_t capaci
 {
     using Node = JsonDetail::Node;
     JsonDocument d;
-    d.m_s = std::make_unique<JsonDetail::Storage>();
+    d.m_s = takeStorage();
     d.m_s->nodes.reserve(64);
     d.m_s->nodes.push_back(Node{}); // index 0: the missing node
     d.m_s->text.reserve(len + 1);

@@ -141,6 +141,7 @@ private:
 class JsonDocument {
 public:
     JsonDocument() = default;
+    ~JsonDocument();
     JsonDocument(JsonDocument&&) noexcept = default;
     JsonDocument& operator=(JsonDocument&&) noexcept = default;
     JsonDocument(const JsonDocument&) = delete;

@@ -14,13 +14,27 @@ namespace {
 constexpr qsizetype kParsePadding = 64;
 
 // Where the scan of the previous call stopped. The state after a prefix
-// depends only on the prefix, so it can be reused for any text that starts
-// with the rest it returned.
+// depends only on the prefix, so it is reused when the next text continues the
+// rest returned last time (the link appends each read to that rest). No
+// reference to the rest is kept: sharing it would make every append of the
+// link copy the whole buffer. A text is taken as a continuation when it is at
+// least as long and matches the rest's first and last bytes, kept here.
 struct ScanState {
-    QByteArray rest;   // shares the caller's rest: comparing pointers is free
-    int depth = 0;     // bracket depth inside the frame that rest starts
+    static constexpr qsizetype kSample = 64;
+    qsizetype length = 0; // length of the rest; 0 = nothing to resume
+    QByteArray head;      // first bytes of the rest
+    QByteArray tail;      // last bytes of the rest
+    int depth = 0;        // bracket depth inside the frame that the rest starts
     bool inString = false;
     bool escape = false;
+
+    bool continues(const char* p, qsizetype n) const
+    {
+        if (length == 0 || n < length)
+            return false;
+        return std::memcmp(p, head.constData(), size_t(head.size())) == 0 &&
+               std::memcmp(p + length - tail.size(), tail.constData(), size_t(tail.size())) == 0;
+    }
 };
 
 ScanState& scanState()
@@ -51,11 +65,9 @@ bool SplitFrames(const QByteArray& text, QByteArray& rest)
     bool inString = false;
     bool escape = false;
 
-    const qsizetype prevLen = st.rest.size();
-    if (prevLen > 0 && n >= prevLen &&
-        (st.rest.constData() == p || std::memcmp(st.rest.constData(), p, size_t(prevLen)) == 0)) {
+    if (st.continues(p, n)) {
         // The previous rest always starts with the "[" of an open frame.
-        i = prevLen;
+        i = st.length;
         frameStart = 0;
         depth = st.depth;
         inString = st.inString;
@@ -124,7 +136,9 @@ bool SplitFrames(const QByteArray& text, QByteArray& rest)
         rest = frameStart == 0 ? text : text.mid(frameStart);
     else
         rest.clear();
-    st.rest = rest;
+    st.length = rest.size();
+    st.head = rest.left(ScanState::kSample);
+    st.tail = rest.right(ScanState::kSample);
     st.depth = depth;
     st.inString = inString;
     st.escape = escape;

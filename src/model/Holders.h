@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 inline qint64 LastInsertID = 0;          // "dummyexecsql": ID of the inserted row, -1 unreadable
@@ -21,6 +22,9 @@ inline quint32 BinResult = 0;            // pushed frames of SOURCE 4: BIN_RES
 inline QByteArray FileStream;            // "clientrequest_form_19_76", "download_file": file bytes
 inline QString DownloadFileName;         // "download_file": a bare file name, safe to join to a folder
 inline QImage UserPicture;               // "getpicture": the picture, null when none or unreadable
+// "db_getlist": the NAME of every copy, as received (filled by its reader).
+// DB_Restore sends only a name of this list.
+inline QStringList BackupFileNames;
 
 // Reduces a file name the server sent to a bare name that cannot leave the
 // folder it is joined to: no folders, no drive, no characters a file system

@@ -19,3 +19,25 @@ QImage Base64ToBitmap(const QString& text)
         return QImage();
     return img;
 }
+
+#include <QBuffer>
+
+QString BitmapToBase64(const QImage& image)
+{
+    if (image.isNull())
+        return QString();
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        return QString();
+    const QByteArray b64 = bmp.toBase64();
+    QString out;
+    out.reserve(b64.size() + b64.size() / 76 * 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        if (i > 0)
+            out += QLatin1String("\r\n");
+        out += QLatin1String(b64.constData() + i, qMin<qsizetype>(76, b64.size() - i));
+    }
+    return out;
+}

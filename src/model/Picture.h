@@ -7,3 +7,7 @@
 // otherwise BMP. A text that is not Base64 or bytes that do not load give a
 // null image.
 QImage Base64ToBitmap(const QString& text);
+
+// The image stored in the BMP file format and encoded as standard Base64 in
+// lines of 76 characters separated by CR LF; empty for a null image.
+QString BitmapToBase64(const QImage& image);

@@ -1,0 +1,100 @@
+// Readers of controller and device answers.
+#include "link/Dispatch.h"
+#include "link/LinkState.h"
+#include "model/Controller.h"
+#include "model/ControllerCamera.h"
+#include "model/ControllerDigitalInputs.h"
+#include "model/InputCount.h"
+#include "model/RecordReaders.h"
+#include "model/RemoteOpen.h"
+#include "model/ScheduleOutput.h"
+#include "model/SnapShot.h"
+#include "model/Temperature.h"
+#include "model/TimeZone.h"
+#include "model/Workstation.h"
+#include "model/WorkstationUser.h"
+#include "model/Zone.h"
+
+namespace {
+
+void readSingleController(const TFrameBody& body, TDispatchContext&)
+{
+    SingleController().reset();
+    const JsonValue e = body.at(0);
+    if (e.isObject() && e.size() > 0)
+        SingleController() = std::make_unique<TController>(e);
+}
+
+// The controller of an operation result, handed on to the window that asked.
+void readControllerOperation(const TFrameBody& body, TDispatchContext& ctx)
+{
+    if (ResponseCount == 0)
+        return;
+    const JsonValue e = body.at(0);
+    if (e.isObject())
+        ctx.handOver = std::make_unique<TController>(e);
+}
+
+void readTimeZone(const TFrameBody& body, TDispatchContext&)
+{
+    ReadTimeZoneAnswer(TimeZoneResult(), body.at(0), body.at(1));
+}
+
+// "get_single_snapshot", "get_camera_preview_snapshot": the previous, current
+// and next frame around an event, each kept by its Ind.
+void readSingleSnapshot(const TFrameBody& body, TDispatchContext&)
+{
+    SnapShotPrevious().reset();
+    SnapShotCurrent().reset();
+    SnapShotNext().reset();
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const JsonValue e = body.at(i);
+        if (!e.isObject())
+            continue;
+        auto s = std::make_unique<TSnapShot>(e);
+        switch (s->Ind()) {
+        case -1: SnapShotPrevious() = std::move(s); break;
+        case 0: SnapShotCurrent() = std::move(s); break;
+        case 1: SnapShotNext() = std::move(s); break;
+        default: break;
+        }
+    }
+}
+
+// "workstation_list": element 0 is a header of its own.
+void readWorkstations(const TFrameBody& body, TDispatchContext&)
+{
+    auto& list = WorkstationList();
+    list.clear();
+    for (qsizetype i = 1; i < body.size(); ++i) {
+        const JsonValue e = body.at(i);
+        if (!e.isObject())
+            throw TFrameError("workstation_list element " + std::to_string(i) +
+                              " is not an object");
+        if (e.size() > 0)
+            list.append(std::make_unique<TWorkstation>(e));
+    }
+}
+
+} // namespace
+
+void RegisterDeviceReaders()
+{
+    RegisterListReader<TController>("controllerlist", ControllerList());
+    RegisterReader("getsinglecontroller", readSingleController);
+    RegisterReader("controlleroperation", readControllerOperation);
+    RegisterListReader<TRemoteOpen>("remote_relay_open", RemoteOpenList());
+    RegisterReader("timezone_get", readTimeZone);
+    RegisterListReader<TSnapShot>("get_snapshot_list", SnapShotList());
+    RegisterReader("get_single_snapshot", readSingleSnapshot);
+    RegisterReader("get_camera_preview_snapshot", readSingleSnapshot);
+    RegisterListReader<TControllerCamera>("controller_camera_list_get", ControllerCameraList());
+    RegisterListReader<TInputCount>("getinputcount", InputCountList());
+    RegisterListReader<TTemperature>("temperature_list", TemperatureList());
+    RegisterListReader<TScheduleOutput>("schedule_output_list", ScheduleOutputList());
+    RegisterListReader<TControllerDigitalInputs>("digital_inputs_list", DigitalInputList());
+    RegisterListReader<TZone>("zone_list", ZoneList());
+    RegisterListReader<TZone>("report_zone", ZoneReportList());
+    RegisterReader("workstation_list", readWorkstations);
+    RegisterListReader<TWorkstationUser>("workstationuser_list", WorkstationUserList());
+}

@@ -1,0 +1,348 @@
+#include "model/ReadRules.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ReadRules {
+
+namespace {
+
+constexpr qint64 kJulianDayOfZero = 2415019; // 30.12.1899
+constexpr double kMsPerDay = 86400000.0;
+
+std::function<TDateTime()>& nowSource()
+{
+    static std::function<TDateTime()> s;
+    return s;
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Reads 1..maxDigits decimal digits at pos; -1 when there is none.
+int digits(std::string_view s, size_t& pos, int maxDigits, int* count = nullptr)
+{
+    int v = 0;
+    int n = 0;
+    while (pos < s.size() && n < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+        v = v * 10 + (s[pos] - '0');
+        ++pos;
+        ++n;
+    }
+    if (count)
+        *count = n;
+    return n == 0 ? -1 : v;
+}
+
+TDateTime combine(qint64 days, qint64 ms)
+{
+    const double f = double(ms) / kMsPerDay;
+    return days >= 0 ? double(days) + f : double(days) - f;
+}
+
+// Whole days and milliseconds of the day of a value.
+void split(TDateTime v, qint64& days, qint64& ms)
+{
+    days = qint64(std::trunc(v));
+    ms = qint64(std::llround(std::fabs(v - double(days)) * kMsPerDay));
+    if (ms >= qint64(kMsPerDay)) {
+        ms = 0;
+        days += v < 0 ? -1 : 1;
+    }
+}
+
+} // namespace
+
+std::optional<qint64> ParseInt64(std::string_view text)
+{
+    qint64 v = 0;
+    if (!JsonValue::parseInt64(text, v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint32> ParseInt32(std::string_view text)
+{
+    qint32 v = 0;
+    if (!JsonValue::parseInt32(text, v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> ParseReal(std::string_view s)
+{
+    if (s.empty())
+        return std::nullopt;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+')
+        ++first;
+    double v = 0;
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+qint32 Int32(const JsonValue& v, qint32 missing, qint32 bad)
+{
+    return v.toInt(missing, bad);
+}
+
+qint64 Int64(const JsonValue& v, qint64 missing, qint64 bad)
+{
+    return v.toInt64(missing, bad);
+}
+
+quint32 Low32(const JsonValue& v, quint32 missing, quint32 bad)
+{
+    return v.toLow32(missing, bad);
+}
+
+double Real(const JsonValue& v, double missing, double bad)
+{
+    if (v.isMissing())
+        return missing;
+    return ParseReal(v.utf8()).value_or(bad);
+}
+
+std::optional<bool> ParseBool(std::string_view text, TBoolKind kind)
+{
+    switch (kind) {
+    case TBoolKind::TextOne:
+        return text == "1";
+    case TBoolKind::Enabled:
+        // Character-code comparison with "1": UTF-8 keeps the order of code
+        // points, and only the first character can decide against a "1".
+        return !text.empty() && (quint8(text[0]) > quint8('1') ||
+                                 (text[0] == '1'));
+    default:
+        break;
+    }
+    const auto n = ParseInt32(text);
+    if (!n)
+        return std::nullopt;
+    switch (kind) {
+    case TBoolKind::NonZero: return *n != 0;
+    case TBoolKind::Positive: return *n > 0;
+    case TBoolKind::EqualsOne: return *n == 1;
+    default: return std::nullopt;
+    }
+}
+
+bool Bool(const JsonValue& v, TBoolKind kind, bool missing, bool bad)
+{
+    if (v.isMissing())
+        return missing;
+    return ParseBool(v.utf8(), kind).value_or(bad);
+}
+
+// --- Dates and times -------------------------------------------------------------
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return 0;
+    return double(d.toJulianDay() - kJulianDayOfZero);
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec)
+{
+    return double(((qint64(hour) * 60 + minute) * 60 + second) * 1000 + msec) / kMsPerDay;
+}
+
+std::optional<TDateTime> ParseDate(std::string_view text)
+{
+    const std::string_view s = trimmed(text);
+    size_t p = 0;
+    const int d = digits(s, p, 2);
+    if (d < 0 || p >= s.size() || s[p] != '.')
+        return std::nullopt;
+    ++p;
+    const int m = digits(s, p, 2);
+    if (m < 0)
+        return std::nullopt;
+    int y = 0;
+    if (p == s.size()) {
+        y = ToQDate(Now()).year();
+    } else {
+        if (s[p] != '.')
+            return std::nullopt;
+        ++p;
+        int n = 0;
+        y = digits(s, p, 4, &n);
+        if (y < 0 || p != s.size())
+            return std::nullopt;
+        if (n <= 2)
+            y += ToQDate(Now()).year() / 100 * 100;
+    }
+    if (y < 1)
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return double(date.toJulianDay() - kJulianDayOfZero);
+}
+
+std::optional<TDateTime> ParseTime(std::string_view text)
+{
+    const std::string_view s = trimmed(text);
+    size_t p = 0;
+    const int h = digits(s, p, 2);
+    if (h < 0 || p >= s.size() || s[p] != ':')
+        return std::nullopt;
+    ++p;
+    const int n = digits(s, p, 2);
+    if (n < 0)
+        return std::nullopt;
+    int sec = 0;
+    int ms = 0;
+    if (p < s.size()) {
+        if (s[p] != ':')
+            return std::nullopt;
+        ++p;
+        sec = digits(s, p, 2);
+        if (sec < 0)
+            return std::nullopt;
+        if (p < s.size()) {
+            if (s[p] != '.')
+                return std::nullopt;
+            ++p;
+            int count = 0;
+            ms = digits(s, p, 3, &count);
+            if (ms < 0)
+                return std::nullopt;
+            for (; count < 3; ++count)
+                ms *= 10;
+        }
+    }
+    if (p != s.size() || h > 23 || n > 59 || sec > 59)
+        return std::nullopt;
+    return EncodeTime(h, n, sec, ms);
+}
+
+std::optional<TDateTime> ParseDateTime(std::string_view text)
+{
+    const std::string_view s = trimmed(text);
+    const size_t blank = s.find_first_of(" \t");
+    if (blank == std::string_view::npos) {
+        if (s.find(':') != std::string_view::npos)
+            return ParseTime(s);
+        return ParseDate(s);
+    }
+    const auto d = ParseDate(s.substr(0, blank));
+    if (!d)
+        return std::nullopt;
+    const auto t = ParseTime(s.substr(blank + 1));
+    if (!t)
+        return std::nullopt;
+    return *d >= 0 ? *d + *t : *d - *t;
+}
+
+std::optional<TDateTime> Parse(std::string_view text, TDateKind kind)
+{
+    switch (kind) {
+    case TDateKind::Date: return ParseDate(text);
+    case TDateKind::Time: return ParseTime(text);
+    case TDateKind::DateTime: return ParseDateTime(text);
+    }
+    return std::nullopt;
+}
+
+TDateTime Date(const JsonValue& v, TDateKind kind, TDateMode mode, TDateDefault missing,
+               TDateDefault bad)
+{
+    if (v.isMissing())
+        return Resolve(missing);
+    if (const auto d = Parse(v.utf8(), kind))
+        return *d;
+    if (mode == TDateMode::Strict)
+        throw TReadError("not a date or time: " + std::string(v.utf8()));
+    return Resolve(mode == TDateMode::Try ? missing : bad);
+}
+
+TDateTime Now()
+{
+    if (const auto& s = nowSource())
+        return s();
+    return FromQDateTime(QDateTime::currentDateTime());
+}
+
+void SetNowSource(std::function<TDateTime()> source)
+{
+    nowSource() = std::move(source);
+}
+
+TDateTime FromQDate(const QDate& d)
+{
+    return d.isValid() ? double(d.toJulianDay() - kJulianDayOfZero) : 0.0;
+}
+
+TDateTime FromQTime(const QTime& t)
+{
+    return t.isValid() ? double(t.msecsSinceStartOfDay()) / kMsPerDay : 0.0;
+}
+
+TDateTime FromQDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0;
+    return combine(dt.date().toJulianDay() - kJulianDayOfZero, dt.time().msecsSinceStartOfDay());
+}
+
+QDate ToQDate(TDateTime v)
+{
+    qint64 days = 0, ms = 0;
+    split(v, days, ms);
+    return QDate::fromJulianDay(days + kJulianDayOfZero);
+}
+
+QTime ToQTime(TDateTime v)
+{
+    qint64 days = 0, ms = 0;
+    split(v, days, ms);
+    return QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime ToQDateTime(TDateTime v)
+{
+    return QDateTime(ToQDate(v), ToQTime(v));
+}
+
+TDateTime DatePart(TDateTime v)
+{
+    qint64 days = 0, ms = 0;
+    split(v, days, ms);
+    return double(days);
+}
+
+TDateTime TimePart(TDateTime v)
+{
+    qint64 days = 0, ms = 0;
+    split(v, days, ms);
+    return double(ms) / kMsPerDay;
+}
+
+QString FormatDate(TDateTime v)
+{
+    return ToQDate(v).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString FormatTime(TDateTime v)
+{
+    return ToQTime(v).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString FormatDateTime(TDateTime v)
+{
+    return FormatDate(v) + QLatin1Char(' ') + FormatTime(v);
+}
+
+} // namespace ReadRules

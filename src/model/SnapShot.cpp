@@ -1,0 +1,54 @@
+#include "model/SnapShot.h"
+
+#include "model/Picture.h"
+
+
+TSnapShot::TSnapShot(const JsonValue& js)
+{
+    using F = TFieldTable<TSnapShot>;
+    using S = TSnapShot;
+    auto picture = [](qint32 ind) {
+        return [ind](S& s, const JsonValue& v) {
+            if (v.isMissing())
+                return;
+            s.fInd = ind;
+            if (v.utf8().empty())
+                return;
+            s.fPicture = Base64ToBitmap(v.text()); // null when it does not decode
+        };
+    };
+    static const F table{
+        F::Int64("ID_USER", &S::fID_User),
+        F::DateTime("EVENTDATETIME", &S::fEventDateTime, TDateMode::Try, TDateDefault::Now()),
+        F::Text("FILENAME", &S::fFileName),
+        F::Int32("COUNT", &S::fCount, 1, 1),
+        F::Custom("PICTURE", picture(0)),
+        F::Custom("PICTUREPREV", picture(-1)),
+        F::Custom("PICTURENEXT", picture(1)),
+    };
+    table.read(*this, js);
+}
+
+TOwnerList<TSnapShot>& SnapShotList()
+{
+    static TOwnerList<TSnapShot> list;
+    return list;
+}
+
+std::unique_ptr<TSnapShot>& SnapShotPrevious()
+{
+    static std::unique_ptr<TSnapShot> s;
+    return s;
+}
+
+std::unique_ptr<TSnapShot>& SnapShotCurrent()
+{
+    static std::unique_ptr<TSnapShot> s;
+    return s;
+}
+
+std::unique_ptr<TSnapShot>& SnapShotNext()
+{
+    static std::unique_ptr<TSnapShot> s;
+    return s;
+}

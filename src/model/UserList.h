@@ -1,0 +1,75 @@
+#pragma once
+// The process-wide user lists and the operations that keep them in step.
+//
+// UserList owns every user, in server order. FilteredUserList holds pointers
+// into UserList (the users that pass the current filter, in view order). A
+// user is freed only through UserList and only in an operation that takes it
+// out of FilteredUserList at the same time, so the filtered list never points
+// at a freed user.
+#include "model/OwnerList.h"
+#include "model/User.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+TOwnerList<TUser>& UserList();
+QList<TUser*>& FilteredUserList();
+// The filter and sort state, kept so that users added later are filtered and
+// sorted the same way.
+inline QString UserFilterText;
+inline int UserFilterMode = 0;         // 0 all enabled, 1 enabled and in, 2 enabled and out, 3 not enabled
+inline int UserSortColumn = -1;        // -1: not sorted
+inline bool UserSortDescending = false;
+
+// "getsingleuser": one user or none.
+std::unique_ptr<TUser>& SingleUser();
+// "user_here_or_not", "card_use_times".
+TOwnerList<TUser>& UsersHereList();
+TOwnerList<TUser>& UsersAbsentList();
+
+// Index in UserList of the first user with that ID; -1 when none.
+qsizetype FindUserIndex(quint64 id);
+
+// The filter test: a text in quotation marks must equal (with case) the card
+// number, ExtId, a name or the screen name; otherwise the text is searched,
+// ignoring case, in the names, card number, additional information, licence
+// plate, department and ExtId, and failing that its words are matched in
+// order against "first sur last", the screen name or the licence plate.
+// Then the presence mode.
+bool UserPassesFilter(const TUser& user, const QString& text, int mode);
+// Stores the filter and rebuilds FilteredUserList from UserList in its order.
+void ApplyUserFilter(const QString& text, int mode);
+
+// Appends a copy of user to UserList, and to FilteredUserList when it passes
+// the stored filter; the index there, or -1.
+qsizetype AddUserToLists(const TUser& user);
+// Replaces the user with the same ID by a copy of user in both lists (the old
+// record is freed); the index in FilteredUserList, -1 when not there.
+qsizetype ReplaceUserInLists(const TUser& user);
+// Removes the user with the same ID from both lists and frees it; message
+// becomes "Премахнат потребител <names> (<screen name>)". The former index in
+// UserList, or -1 (message unchanged) when there is no such user.
+qsizetype RemoveUserFromLists(const TUser& user, QString& message);
+// Sets DIRECTION of the first user holding that card; its index in
+// FilteredUserList, or -1.
+qsizetype SetUserDirectionByCard(quint8 direction, quint64 card);
+
+// Column codes of SortFilteredUsers.
+enum TUserSortColumn {
+    uscMandatoryInfo = 0,
+    uscFirstName = 1,
+    uscSurName = 2,
+    uscLastName = 3,
+    uscLicensePlate = 4,
+    uscAdditionalInfo = 5,
+    uscCard = 9,
+    uscDeptName = 11,
+};
+// toggle: the same column again flips the direction, another column sorts
+// ascending; without toggle the stored column and direction are used again.
+// False (nothing sorted) for a column without a sort order.
+bool SortFilteredUsers(int column, bool toggle);
+
+// Puts every list and the filter and sort state back to their start.
+void ResetUserLists();

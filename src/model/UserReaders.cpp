@@ -1,0 +1,66 @@
+// Readers of user, operator and card answers.
+#include "link/Dispatch.h"
+#include "link/LinkState.h"
+#include "model/Card.h"
+#include "model/LoginUser.h"
+#include "model/RecordReaders.h"
+#include "model/UserList.h"
+
+namespace {
+
+// "userlist": the users in server order, then the filtered list again with
+// the current filter. The filtered list is emptied before the old users are
+// freed and rebuilt even when the answer breaks off, so it never points at a
+// freed user.
+void readUserList(const TFrameBody& body, TDispatchContext&)
+{
+    FilteredUserList().clear();
+    struct Refilter {
+        ~Refilter() { ApplyUserFilter(UserFilterText, UserFilterMode); }
+    } refilter;
+    auto& list = UserList();
+    list.reserve(body.size());
+    ReadList(body, TListHolder{[&list] { list.clear(); },
+                               [&list](const JsonValue& o) {
+                                   list.append(std::make_unique<TUser>(o));
+                               }});
+}
+
+void readSingleUser(const TFrameBody& body, TDispatchContext&)
+{
+    SingleUser().reset();
+    if (ResponseCount == 0 || body.isEmpty())
+        return;
+    const JsonValue e = body.at(0);
+    if (e.isObject() && e.size() > 0)
+        SingleUser() = std::make_unique<TUser>(e);
+}
+
+// "user_here_or_not": present users (IsHere 1) and the others.
+void readUsersHereOrNot(const TFrameBody& body, TDispatchContext&)
+{
+    ReadList(body, TListHolder{[] {
+                                   UsersHereList().clear();
+                                   UsersAbsentList().clear();
+                               },
+                               [](const JsonValue& o) {
+                                   auto u = std::make_unique<TUser>(o);
+                                   if (u->IsHere() == 1)
+                                       UsersHereList().append(std::move(u));
+                                   else
+                                       UsersAbsentList().append(std::move(u));
+                               }});
+}
+
+} // namespace
+
+void RegisterUserReaders()
+{
+    RegisterReader("userlist", readUserList);
+    RegisterReader("getsingleuser", readSingleUser);
+    RegisterListReader<TCard>("getcardlist", CardList());
+    RegisterListReader<TLoginUser>("login", LoginUserList());
+    RegisterListReader<TLoginUser>("software_user_rights", SoftwareUserRightsList());
+    RegisterListReader<TUser>("card_use_times", UsersHereList());
+    RegisterReader("user_here_or_not", readUsersHereOrNot);
+}
