@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libgl-dev
-  libsimdjson-dev zlib1g-dev
+  libsimdjson-dev zlib1g-dev libsodium-dev
   libbenchmark-dev
   xvfb xauth
 )

@@ -277,7 +277,7 @@ void tst_Requests::catalogue_data()
     };
 
     // --- Users, pictures and cards
-    row("GetUserList", 224, "userlist", W, {"FOR_GROUP=2"},
+    row("GetUserList", 224, "userlist", W, {"FOR_GROUP=1"},
         [](TClientThread& l) { return l.GetUserList(W, 1); });
     row("GetSingleUser", 230, "getsingleuser", W, {"ID_EDIT=5"},
         [](TClientThread& l) { return l.GetSingleUser(W, 5); });
