@@ -6,6 +6,10 @@
 #include "link/JsonValue.h"
 #include "link/LinkState.h"
 #include "link/ServerQueue.h"
+#include "model/Controller.h"
+#include "model/MessageQueue.h"
+#include "model/RecordReaders.h"
+#include "model/UserList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,18 +92,18 @@ QByteArray pushedStream(int frames)
         const QByteArray n = QByteArray::number(i);
         switch (i % 3) {
         case 0:
-            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1,"SOURCE":1,"BROADCAST_ID":2},)"
+            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1},{"SOURCE":1,"BROADCAST_ID":2},)"
                    R"({"ID":)" + QByteArray::number(i % 40 + 1) +
                    R"(,"IP":"10.0.0.17","PORT":4370,"RESULT":1},{"LOGS":"Вход: карта 1234)" + n +
                    R"("},[{"ID":)" + n + R"(,"CARD":1234)" + n +
                    R"(,"FIRST_NAME":"Иван","LAST_NAME":"Иванов","TIME":"12.05.2024 08:01:22"}]])";
             break;
         case 1:
-            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1,"SOURCE":2,"BROADCAST_ID":2},)"
+            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1},{"SOURCE":2,"BROADCAST_ID":2},)"
                    R"({"CMD":7},{"ID":)" + n + R"(,"FIRST_NAME":"Мария","CARD":99)" + n + "}]";
             break;
         default:
-            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1,"SOURCE":4,"BROADCAST_ID":1},)"
+            out += R"([{"VER":"3.2.1","UID":"uid_broadcast","HNDL":0,"COUNT":1},{"SOURCE":4,"BROADCAST_ID":1},)"
                    R"({"BIN_RES":)" + n + R"(},{}])";
         }
     }
@@ -144,6 +148,7 @@ int splitAndDispatch(const QByteArray& bytes)
     }
     while (ServerQueue().count() > 0)
         frames += ServerQueue().ProcessPending(1000000);
+    MessageQueueList().clear(); // what the main window would take
     return frames;
 }
 
@@ -191,6 +196,13 @@ void report(const char* what, const QByteArray& bytes, int frames)
                 std::fprintf(stderr, "QJsonDocument parse failed\n");
     });
 
+    // Frames already cut: parse, dispatch and build the records into their holders.
+    const double records = bestOf([&] {
+        for (const QByteArray& f : cut)
+            DispatchFrame(f);
+        MessageQueueList().clear();
+    });
+
     std::printf("\n%s: %.1f MB in %d frame(s)\n", what, mb, frames);
     std::printf("  split + parse + dispatch + read : %8.1f MB/s  %10.0f frames/s\n", mb / ours,
                 frames / ours);
@@ -198,8 +210,11 @@ void report(const char* what, const QByteArray& bytes, int frames)
     std::printf("  ordered value parse only         : %8.1f MB/s\n", mb / onlyOurs);
     std::printf("  simdjson DOM parse (raw)         : %8.1f MB/s\n", mb / simd);
     std::printf("  QJsonDocument parse              : %8.1f MB/s\n", mb / qt);
+    std::printf("  parse + dispatch + records (cut) : %8.1f MB/s\n", mb / records);
     std::printf("  ratio: ours vs QJsonDocument = %.2fx faster; simdjson raw vs ours = %.2fx\n",
                 qt / ours, ours / simd);
+    std::printf("  ratio: bytes to records (frames cut) vs QJsonDocument parse = %.2fx faster\n",
+                qt / records);
 }
 
 } // namespace
@@ -209,19 +224,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BroadcastsEnabled = true;
 
-    // Until the record classes exist, the list reader reads every value of
-    // every element as text, which is what a record constructor does.
+    // The real readers: "userlist" builds TUser records into UserList (and
+    // rebuilds FilteredUserList); pushed frames build controllers and users.
+    RegisterRecordReaders();
+    {
+        QByteArray controllers = R"([{"VER":"3.2.1","UID":"controllerlist","HNDL":0,"COUNT":40})";
+        for (int i = 1; i <= 40; ++i)
+            controllers += R"(,{"ID":)" + QByteArray::number(i) + R"(,"IP":"10.0.0.)" +
+                           QByteArray::number(i) + R"(","ONLINE":1})";
+        DispatchFrame(controllers + "]");
+    }
     qint64 sink = 0;
-    RegisterReader("userlist", [&sink](const TFrameBody& body, TDispatchContext&) {
-        for (qsizetype i = 0; i < body.size(); ++i) {
-            const JsonValue o = body.at(i);
-            if (!o.isObject())
-                throw TFrameError("not an object");
-            for (const JsonValue v : o)
-                sink += v.text().size();
-            sink += o["ID"].toInt64(0, 0);
-        }
-    });
 
     std::printf("bench_answers: best of %d runs, reads of %lld KiB\n", kRuns,
                 static_cast<long long>(kReadSize / 1024));
@@ -230,6 +243,8 @@ int main(int argc, char** argv)
            userListAnswer(10000, 2, 6000), 1);
     const int pushed = 100000;
     report("pushed frames, 100,000 small frames", pushedStream(pushed), pushed);
-    std::printf("(checksum %lld)\n", static_cast<long long>(sink));
+    sink += UserList().size() + FilteredUserList().size() + ControllerList().size();
+    std::printf("(users held %lld, checksum %lld)\n", static_cast<long long>(UserList().size()),
+                static_cast<long long>(sink));
     return 0;
 }

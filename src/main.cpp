@@ -1,6 +1,9 @@
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "app/ProgramBody.h"
+#include "app/frmLogIn.h"
+#include "app/Helpers.h"
+#include "i18n/Qlxranslator.h"
 #include "platform/gui/GuiSeams.h"
 #include "ui/main/StartWindow.h"
 
@@ -24,9 +27,19 @@ int main(int argc, char** argv)
         TDM dm(folder);
         DM = &dm;
         if (dm.DataModuleCreate()) {
-            TStartWindow w;
-            w.show();
-            rc = QApplication::exec();
+            {
+                TfrmLogIn login;
+                login.selectLanguage(dm.Qlxranslator1->language());
+                StartupOk = login.exec() == QDialog::Accepted;
+            }
+            if (StartupOk) {
+                dm.ArmUpdateTimer();
+                TStartWindow w;
+                w.show();
+                rc = QApplication::exec();
+            } else {
+                CloseProgressNotice();
+            }
         }
         dm.DataModuleDestroy();
         DM = nullptr;

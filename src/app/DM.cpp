@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Helpers.h"
+#include "app/Rights.h"
 #include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
 #include "platform/IniFile.h"
@@ -164,7 +165,7 @@ bool TDM::DataModuleCreate()
     }
     AppVersion = GetFileVersionText();
     StartupOk = false;
-    RightNames.clear();
+    RightNames = BuildRightNames();
 
     {
         TIniFile lang(LangFileName());
@@ -241,8 +242,6 @@ void TDM::WriteOptions()
                 return true;
         return false;
     };
-    ServerTimeout = ClampServerTimeout(ServerTimeout);
-
     TIniFile ini(ConfigFileName());
     // 1. From [Updater] Port to [InputCountReport], in table order.
     for (const OptionKey& k : table) {
@@ -289,10 +288,13 @@ void TDM::WriteSingleOption(const QString& section, const QString& key, bool val
 
 bool TDM::CheckRights(int right, bool showMessage)
 {
-    // Operator 1 holds every right; the others by their rights text.
+    // Operator 1 holds every right; the others by the digit at the right's
+    // position of their rights text (a non-digit counts as 0).
     bool granted = LoggedUser.ID == 1;
-    if (!granted && right >= 1 && right <= LoggedUser.AccessLevel.size())
-        granted = LoggedUser.AccessLevel.at(right - 1) == QChar('1');
+    if (!granted && right >= 1 && right <= LoggedUser.AccessLevel.size()) {
+        const QChar c = LoggedUser.AccessLevel.at(right - 1);
+        granted = c >= QChar('1') && c <= QChar('9');
+    }
     if (!granted && showMessage)
         ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Нямате права да извършите тази операция"),
                        MessageBox::Kind::Information);

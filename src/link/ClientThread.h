@@ -11,6 +11,9 @@
 #include <vector>
 
 class QTcpSocket;
+class TScheduleOutput;
+class TWorkstation;
+class TWorkstationUser;
 
 enum TSocketState { ssDisconnected = 0, ssConnecting = 1, ssConnected = 2 };
 
@@ -124,7 +127,8 @@ public:
                     const QList<TReqCardEntry>& CardUpdateList);
     bool DeleteCard(quint32 hndl_, const QString& UID_Additional,
                     const QList<TReqCardEntry>& CardDeleteList);
-    bool ScanCard(qint64 ID_Controller, int ID_Reader, quint32 hndl_, const QString& UID_Additional);
+    bool ScanCard(qint64 ID_Controller, int ID_Reader, quint32 hndl_,
+                  const QString& UID_Additional);
     bool RFID_Card_Upload(qint64 ID_Controller, quint32 hndl_, quint32 ID_Tag,
                           const QString& ExtendedUID);
     bool ImportFile(const QString& FileName, const QByteArray& Data, int ImportType, quint32 hndl_);
@@ -153,10 +157,12 @@ public:
     bool GetControllerList(quint32 hndl, int forGroup);
     bool GetControllerSetup(qint64 ID_Controller, const QString& IP, int Port, qint64 PIN,
                             quint32 hndl_);
-    bool AddController(const TReqController& c, quint32 hndl_, const QString& UID_Additional);
+    bool AddController(const TReqController& c, quint32 hndl_,
+                       const QString& UID_Additional);  // [audit]
     bool EditController(qint64 ID_Controller_, const TReqController& c, quint32 hndl_,
                         const QString& UID_Additional);  // [audit]
-    bool DeleteController(qint64 ID_Controller_, quint32 hndl_, const QString& UID_Additional);
+    bool DeleteController(qint64 ID_Controller_, quint32 hndl_,
+                          const QString& UID_Additional);  // [audit]
     bool BroadcastController(qint64 ID_Controller_, int action_, const QString& UID_Helper);
     bool ControllerRelayOpen(qint64 ID_Controller, int Relay, quint32 hndl_);
     bool GetTimeZone(qint64 idController, int idZone, quint32 hndl_);
@@ -164,7 +170,8 @@ public:
     bool SetTimeZone(qint64 ID_Controller, quint32 hndl_, const TReqTimeZone* TimeZoneResult);
     bool GetDigitalInputList(quint32 hndl_);
     bool GetControllerCameras(quint32 Hndl_);
-    bool SetControllerCameras(quint32 Hndl_, const QList<TReqCamera>& ControllerCameraList);  // [audit]
+    bool SetControllerCameras(quint32 Hndl_,
+                              const QList<TReqCamera>& ControllerCameraList);  // [audit]
     bool GetCameraTestSnapShot(quint32 hndl, const QString& ip_, int port_, const QString& user_,
                                const QString& pass_, int cam_num_, int cam_type_);
     bool GetSnapShotList(quint32 hndl, qint64 ID_Controller, int ID_Reader,
@@ -188,8 +195,18 @@ public:
     bool ScheduleOutputEdit(const TReqScheduleOutput& obj, quint32 hndl_);  // [audit]
     bool ScheduleOutputDelete(qint64 id, quint32 hndl_);                   // [audit]
     // Cmd 0 list, 1 add, 2 edit, 3 delete; any other Cmd is refused. WS may be null.
-    bool WorkstationCmd(quint32 hndl_, int Cmd, const TReqWorkstation* WS);
-    bool WorkstationUserCmd(quint32 hndl_, int Cmd, const TReqWorkstationUser* WS);
+    bool WorkstationCmd(quint32 hndl_, int Cmd, const TWorkstation* WS);
+    bool WorkstationUserCmd(quint32 hndl_, int Cmd, const TWorkstationUser* WS);
+
+    // --- The same requests sent from the process-wide records and lists --------
+    // (link/requests/RequestRecords.cpp)
+    bool EnrollCard(quint32 hndl_, const QString& UID_Additional);  // CardEnrollList
+    bool UpdateCard(quint32 hndl_, const QString& UID_Additional);  // CardUpdateList
+    bool DeleteCard(quint32 hndl_, const QString& UID_Additional);  // CardDeleteList
+    bool SetTimeZone(qint64 ID_Controller, quint32 hndl_);          // TimeZoneResult
+    bool SetControllerCameras(quint32 Hndl_);                       // ControllerCameraList
+    bool ScheduleOutputAdd(const TScheduleOutput& obj, quint32 hndl_);
+    bool ScheduleOutputEdit(const TScheduleOutput& obj, quint32 hndl_);
 
     // --- Shifts, department schedules and user schedules ---------------------
     bool GetScheduleList(quint32 hndl_);

@@ -1,6 +1,7 @@
 #include "link/ServerQueue.h"
 
 #include "link/Dispatch.h"
+#include "link/FrameScanner.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -24,9 +25,7 @@ struct ScanState {
     qsizetype length = 0; // length of the rest; 0 = nothing to resume
     QByteArray head;      // first bytes of the rest
     QByteArray tail;      // last bytes of the rest
-    int depth = 0;        // bracket depth inside the frame that the rest starts
-    bool inString = false;
-    bool escape = false;
+    TFrameScanner scanner; // positioned at the end of the rest
 
     bool continues(const char* p, qsizetype n) const
     {
@@ -59,89 +58,25 @@ bool SplitFrames(const QByteArray& text, QByteArray& rest)
     const char* p = text.constData();
     const qsizetype n = text.size();
 
-    qsizetype i = 0;          // next byte to scan
-    qsizetype frameStart = -1;
-    int depth = 0;
-    bool inString = false;
-    bool escape = false;
+    // The previous rest always starts with the "[" of an open frame.
+    if (!st.continues(p, n))
+        st.scanner.reset();
 
-    if (st.continues(p, n)) {
-        // The previous rest always starts with the "[" of an open frame.
-        i = st.length;
-        frameStart = 0;
-        depth = st.depth;
-        inString = st.inString;
-        escape = st.escape;
-    }
+    static std::vector<TFrameScanner::Range> frames; // reused: no allocation per read
+    frames.clear();
+    st.scanner.scan(p, n, frames);
+    for (const auto& [offset, length] : frames)
+        queueFrame(p + offset, length);
 
-    while (i < n) {
-        if (depth == 0) {
-            // Between frames: skip to the next "[".
-            const void* q = std::memchr(p + i, '[', size_t(n - i));
-            if (!q) {
-                i = n;
-                break;
-            }
-            frameStart = static_cast<const char*>(q) - p;
-            depth = 1;
-            i = frameStart + 1;
-            continue;
-        }
-        if (inString) {
-            if (escape) {
-                escape = false;
-                ++i;
-                continue;
-            }
-            // Find the closing quote; it is escaped when an odd number of
-            // backslashes stands right before it.
-            const void* q = std::memchr(p + i, '"', size_t(n - i));
-            const qsizetype end = q ? static_cast<const char*>(q) - p : n;
-            qsizetype k = end;
-            while (k > i && p[k - 1] == '\\')
-                --k;
-            const bool odd = ((end - k) & 1) != 0;
-            if (!q) {
-                escape = odd; // a trailing backslash escapes the next read's first byte
-                i = n;
-                break;
-            }
-            if (!odd)
-                inString = false;
-            i = end + 1;
-            continue;
-        }
-        const char c = p[i++];
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            ++depth;
-            break;
-        case ']':
-        case '}':
-            if (--depth == 0) {
-                queueFrame(p + frameStart, i - frameStart);
-                frameStart = -1;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    if (depth > 0 && frameStart >= 0)
-        rest = frameStart == 0 ? text : text.mid(frameStart);
+    const qsizetype open = st.scanner.frameStart();
+    if (open >= 0)
+        rest = open == 0 ? text : text.mid(open);
     else
         rest.clear();
+    st.scanner.discard(open >= 0 ? open : n);
     st.length = rest.size();
     st.head = rest.left(ScanState::kSample);
     st.tail = rest.right(ScanState::kSample);
-    st.depth = depth;
-    st.inString = inString;
-    st.escape = escape;
     return true;
 }
 

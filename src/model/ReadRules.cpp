@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ReadRules {
 
@@ -272,7 +273,20 @@ TDateTime Now()
 {
     if (const auto& s = nowSource())
         return s();
-    return FromQDateTime(QDateTime::currentDateTime());
+    // Records read "now" as a default for thousands of fields per answer:
+    // local time from the epoch clock and a cached offset from UTC, looked up
+    // again once a minute (so a change of daylight-saving time is seen within it).
+    static qint64 offsetCheckedAt = std::numeric_limits<qint64>::min();
+    static qint64 offsetMs = 0;
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    if (utcMs - offsetCheckedAt >= 60000 || utcMs < offsetCheckedAt) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+        offsetCheckedAt = utcMs;
+    }
+    constexpr qint64 kDaysTo1970 = 25569; // 30.12.1899 .. 01.01.1970
+    const qint64 localMs = utcMs + offsetMs;
+    const qint64 days = localMs >= 0 ? localMs / 86400000 : (localMs - 86399999) / 86400000;
+    return combine(days + kDaysTo1970, localMs - days * 86400000);
 }
 
 void SetNowSource(std::function<TDateTime()> source)

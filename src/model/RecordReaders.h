@@ -8,9 +8,15 @@
 void RegisterUserReaders();
 void RegisterDeviceReaders();
 void RegisterBroadcastRecordReaders();
+// Shifts, departments, work time (ScheduleReaders.cpp); reports and
+// administration (ReportReaders.cpp).
+void RegisterScheduleReaders();
+void RegisterReportReaders();
 inline void RegisterRecordReaders()
 {
     RegisterUserReaders();
     RegisterDeviceReaders();
     RegisterBroadcastRecordReaders();
+    RegisterScheduleReaders();
+    RegisterReportReaders();
 }

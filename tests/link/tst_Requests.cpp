@@ -4,13 +4,17 @@
 // server and reads the request back from the bytes the server received.
 #include "app/Globals.h"
 #include "link/ClientThread.h"
+#include "link/Dispatch.h"
 #include "link/JsonValue.h"
 #include "link/requests/UidTable.h"
 #include "model/Holders.h"
+#include "model/Workstation.h"
+#include "model/WorkstationUser.h"
 #include "platform/Clock.h"
 #include "support/FakeServer.h"
 #include "support/Recorders.h"
 
+#include <QSet>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -163,8 +167,27 @@ QStringList outputTail()
             "SUNDAY=0", R"(STARTTIME="08:00:00")", R"(ENDTIME="08:00:05")", "LOG_FUNC=9"};
 }
 
-const TReqWorkstation workstation{12, "Desk", "PC1", "10.0.0.7"};
-const TReqWorkstationUser workstationUser{13, 14, 12, "op", "pw"};
+TWorkstation makeWorkstation()
+{
+    TWorkstation ws;
+    ws.ID = 12;
+    ws.Description = "Desk";
+    ws.Name = "PC1";
+    ws.IP = "10.0.0.7";
+    return ws;
+}
+TWorkstationUser makeWorkstationUser()
+{
+    TWorkstationUser wu;
+    wu.ID = 13;
+    wu.User_ID = 14;
+    wu.PC_ID = 12;
+    wu.Username = "op";
+    wu.Password = "pw";
+    return wu;
+}
+const TWorkstation workstation = makeWorkstation();
+const TWorkstationUser workstationUser = makeWorkstationUser();
 
 TReqWorkTimeReport report()
 {
@@ -251,6 +274,7 @@ class tst_Requests : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void uidTable();
     void catalogue_data();
     void catalogue();
 };
@@ -258,6 +282,22 @@ private slots:
 void tst_Requests::initTestCase()
 {
     AppVersion = QStringLiteral("1.2.3.4");
+}
+
+// The names are unique, and every name the answer router knows names a request.
+void tst_Requests::uidTable()
+{
+    QSet<std::string_view> seen;
+    for (const std::string_view name : UID_TABLE) {
+        QVERIFY2(!seen.contains(name), name.data());
+        seen.insert(name);
+    }
+    QCOMPARE(UidTableIndex("userlist"), 0);
+    QCOMPARE(UidTableIndex("template_access_set"), kUidTableSize - 1);
+    QCOMPARE(UidTableIndex("no_such_request"), -1);
+    for (int row = 1; row <= RouteRowCount(); ++row)
+        QVERIFY2(UidTableIndex(RouteConstant(row).toStdString()) >= 0,
+                 qPrintable(RouteConstant(row)));
 }
 
 void tst_Requests::catalogue_data()
@@ -408,7 +448,8 @@ void tst_Requests::catalogue_data()
         [](TClientThread& l) { return l.TemplateAccessList(1, 6, "T", W); });
     row("TemplateAccessController", 110, "template_access_controller_list", W,
         {"CMD=0", "ID_TEMPLATE=6",
-         R"(CONTROLLERS=[{"ID_CONTROLLER":2,"RFID_1":1,"RFID_2":0,"READER_CHECK":2,"TIMEZONE":5}])"},
+         R"(CONTROLLERS=[{"ID_CONTROLLER":2,"RFID_1":1,"RFID_2":0,"READER_CHECK":2,)"
+         R"("TIMEZONE":5}])"},
         [](TClientThread& l) {
             return l.TemplateAccessController(0, 6, {{2, true, false, false, true, 5}}, W);
         });
@@ -483,7 +524,8 @@ void tst_Requests::catalogue_data()
         QStringList{R"(ID_USER="9")"} + period + QStringList{"WITH_TEMPLATE=1"},
         [](TClientThread& l) { return l.GetUserDaySchedule(W, "9", d1, d2, true); });
     row("SetUserDaySchedule", 64, "set_day_schedule_user", W,
-        period + QStringList{R"(USER_DAY_SCHEDULE=[{"ID_USER":9,"DATE":"05.03.2024","ID_SCHEDULE":15}])",
+        period + QStringList{R"(USER_DAY_SCHEDULE=[{"ID_USER":9,"DATE":"05.03.2024",)"
+                             R"("ID_SCHEDULE":15}])",
                              "LOG_FUNC=9"},
         [](TClientThread& l) { return l.SetUserDaySchedule(W, d1, d2, {{9, d1, 15}}); });
     row("Reschedule", 108, "reschedule", W, {"DAYS=7"},

@@ -156,21 +156,6 @@ struct TReqScheduleOutput {
     QTime EndTime;
 };
 
-struct TReqWorkstation {
-    qint64 ID = 0;
-    QString Description;
-    QString Name;
-    QString IP = QStringLiteral("0.0.0.0");
-};
-
-struct TReqWorkstationUser {
-    qint64 ID = 0;
-    qint64 User_ID = 0;
-    qint64 PC_ID = 0;
-    QString Username;
-    QString Password;
-};
-
 // One planned day of a user (USER_DAY_SCHEDULE).
 struct TReqDayScheduleEntry {
     quint32 ID_User = 0;

@@ -4,6 +4,8 @@
 #include "link/requests/RequestCommon.h"
 
 #include "app/DM.h"
+#include "model/Workstation.h"
+#include "model/WorkstationUser.h"
 
 using namespace Requests;
 namespace F = RequestFormat;
@@ -643,7 +645,7 @@ bool TClientThread::ScheduleOutputDelete(qint64 id, quint32 hndl_)
     return Send(*this, "schedule_output_delete", w, 100, hndl_, {.logFunc = true});
 }
 
-bool TClientThread::WorkstationCmd(quint32 hndl_, int Cmd, const TReqWorkstation* WS)
+bool TClientThread::WorkstationCmd(quint32 hndl_, int Cmd, const TWorkstation* WS)
 {
     const char* uid = workstationUid(Cmd, false);
     if (!uid)
@@ -659,7 +661,7 @@ bool TClientThread::WorkstationCmd(quint32 hndl_, int Cmd, const TReqWorkstation
     return Send(*this, uid, w, 124, hndl_, {.mod = kWorkstationMod});
 }
 
-bool TClientThread::WorkstationUserCmd(quint32 hndl_, int Cmd, const TReqWorkstationUser* WS)
+bool TClientThread::WorkstationUserCmd(quint32 hndl_, int Cmd, const TWorkstationUser* WS)
 {
     const char* uid = workstationUid(Cmd, true);
     if (!uid)

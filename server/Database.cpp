@@ -1,0 +1,903 @@
+#include "Database.h"
+
+#include "link/JsonValue.h"
+#include "link/JsonWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+Q_LOGGING_CATEGORY(lcDb, "quorvel.server.db")
+
+namespace {
+
+enum class Kind { Int, Real, Text };
+
+struct Column {
+    const char* name; // column name = the key on the wire
+    Kind kind;
+};
+
+// Columns of a user as the client reads them (DEPT_NAME and JOB_POSITION_NAME
+// come from the joined tables, the picture separately).
+const QList<Column>& userColumns()
+{
+    static const QList<Column> c = {
+        {"ID", Kind::Int},
+        {"FIRST_NAME", Kind::Text},
+        {"SUR_NAME", Kind::Text},
+        {"LAST_NAME", Kind::Text},
+        {"MANDATORY_INFO", Kind::Text},
+        {"ADDITIONAL_INFO", Kind::Text},
+        {"ID_DEPARTMENT", Kind::Int},
+        {"ID_JOB_POSITION", Kind::Int},
+        {"CARD", Kind::Int},
+        {"DIRECTION", Kind::Int},
+        {"PERSONAL_CARD_ID", Kind::Text},
+        {"PERSONAL_CARD_ID_DATE", Kind::Text},
+        {"EGN", Kind::Text},
+        {"EMAIL", Kind::Text},
+        {"IMG_TS", Kind::Text},
+        {"IMG_EXT", Kind::Text},
+        {"ENABLED", Kind::Int},
+        {"KOEF", Kind::Real},
+        {"ABONAMENT_ENABLED", Kind::Int},
+        {"ABONAMENT_START", Kind::Text},
+        {"ABONAMENT_VALIDITYCOUNT", Kind::Int},
+        {"ABONAMENT_VALIDITYTYPE", Kind::Int},
+        {"ABONAMENT_COUNT", Kind::Int},
+        {"ABONAMENT_REPEAT", Kind::Int},
+        {"ABONAMENT_DOW", Kind::Int},
+        {"LICENSE_PLATE", Kind::Text},
+        {"TIMEZONE", Kind::Int},
+        {"EXT_ID", Kind::Int},
+        {"TAB", Kind::Int},
+        {"PHONE", Kind::Text},
+        {"LOCATION", Kind::Text},
+        {"NDOG", Kind::Int},
+        {"DDOG", Kind::Text},
+        {"TDOG", Kind::Text},
+        {"RETIRED_DATE", Kind::Text},
+        {"ACCESS_TEMPLATE_ID", Kind::Int},
+        {"LPR", Kind::Int},
+    };
+    return c;
+}
+
+const QList<Column>& controllerColumns()
+{
+    static const QList<Column> c = {
+        {"ID", Kind::Int},
+        {"IP", Kind::Text},
+        {"FIRMWARE_VERSION", Kind::Text},
+        {"PORT", Kind::Int},
+        {"CONFIG_PORT", Kind::Int},
+        {"PIN", Kind::Int},
+        {"DESCRIPTION", Kind::Text},
+        {"RFID_1", Kind::Int},
+        {"RFID_2", Kind::Int},
+        {"RFID_3", Kind::Int},
+        {"RFID_4", Kind::Int},
+        {"INPUT_1_DESCRIPTION", Kind::Text},
+        {"INPUT_2_DESCRIPTION", Kind::Text},
+        {"INPUT_3_DESCRIPTION", Kind::Text},
+        {"INPUT_4_DESCRIPTION", Kind::Text},
+        {"RFID_1_DESCRIPTION", Kind::Text},
+        {"RFID_2_DESCRIPTION", Kind::Text},
+        {"RFID_3_DESCRIPTION", Kind::Text},
+        {"RFID_4_DESCRIPTION", Kind::Text},
+        {"RFID_1_WORKTIME", Kind::Int},
+        {"RFID_2_WORKTIME", Kind::Int},
+        {"RFID_3_WORKTIME", Kind::Int},
+        {"RFID_4_WORKTIME", Kind::Int},
+        {"RELAY_1_DESCRIPTION", Kind::Text},
+        {"RELAY_2_DESCRIPTION", Kind::Text},
+        {"RELAY_3_DESCRIPTION", Kind::Text},
+        {"RELAY_4_DESCRIPTION", Kind::Text},
+        {"TEMPERATURE_SCAN_INTERVAL", Kind::Int},
+        {"CAM_1", Kind::Int},
+        {"CAM_2", Kind::Int},
+        {"CAM_3", Kind::Int},
+        {"CAM_4", Kind::Int},
+        {"ROM_SETUP", Kind::Text},
+    };
+    return c;
+}
+
+// How a key of an add/edit query is stored.
+enum class Conv { Text, Int, Real, SubscriptionStart, NotFlag, Picture, RomSetup };
+struct Input {
+    const char* key;
+    const char* column;
+    Conv conv;
+};
+
+const QList<Input>& userInputs()
+{
+    static const QList<Input> c = {
+        {"FIRST_NAME", "FIRST_NAME", Conv::Text},
+        {"SUR_NAME", "SUR_NAME", Conv::Text},
+        {"LAST_NAME", "LAST_NAME", Conv::Text},
+        {"EGN", "EGN", Conv::Text},
+        {"PERSONAL_CARD_ID", "PERSONAL_CARD_ID", Conv::Text},
+        {"PERSONAL_CARD_ID_DATE", "PERSONAL_CARD_ID_DATE", Conv::Text},
+        {"MANDATORY_INFO", "MANDATORY_INFO", Conv::Text},
+        {"ADDITIONAL_INFO", "ADDITIONAL_INFO", Conv::Text},
+        {"EMAIL", "EMAIL", Conv::Text},
+        {"CARD", "CARD", Conv::Int},
+        {"PICTURE", "PICTURE", Conv::Picture},
+        {"IMG_EXT", "IMG_EXT", Conv::Text},
+        {"IMG_TS", "IMG_TS", Conv::Text},
+        {"LICENSE_PLATE", "LICENSE_PLATE", Conv::Text},
+        {"ID_DEPARTMENT", "ID_DEPARTMENT", Conv::Int},
+        {"ID_JOB_POSITION", "ID_JOB_POSITION", Conv::Int},
+        {"RETIRED", "ENABLED", Conv::NotFlag},
+        {"KOEF", "KOEF", Conv::Real},
+        {"EXT_ID", "EXT_ID", Conv::Int},
+        {"TAB", "TAB", Conv::Int},
+        {"PHONE", "PHONE", Conv::Text},
+        {"LOCATION", "LOCATION", Conv::Text},
+        {"NDOG", "NDOG", Conv::Int},
+        {"DDOG", "DDOG", Conv::Text},
+        {"TDOG", "TDOG", Conv::Text},
+        {"DRETIRED", "RETIRED_DATE", Conv::Text},
+        {"AB_ENABLED", "ABONAMENT_ENABLED", Conv::Int},
+        {"AB_VALIDITY_COUNT", "ABONAMENT_VALIDITYCOUNT", Conv::Int},
+        {"AB_VALIDITY_TYPE", "ABONAMENT_VALIDITYTYPE", Conv::Int},
+        {"AB_START", "ABONAMENT_START", Conv::SubscriptionStart},
+        {"AB_COUNT", "ABONAMENT_COUNT", Conv::Int},
+        {"AB_REPEAT", "ABONAMENT_REPEAT", Conv::Int},
+        {"AB_DOW", "ABONAMENT_DOW", Conv::Int},
+        {"ACCESS_TEMPLATE", "ACCESS_TEMPLATE_ID", Conv::Int},
+        {"LPR", "LPR", Conv::Int},
+    };
+    return c;
+}
+
+const QList<Input>& controllerInputs()
+{
+    static const QList<Input> c = {
+        {"ROM_SETUP", "ROM_SETUP", Conv::RomSetup},
+        {"DESCRIPTION_CONTROLLER", "DESCRIPTION", Conv::Text},
+        {"RFID_1_DESCRIPTION", "RFID_1_DESCRIPTION", Conv::Text},
+        {"RFID_2_DESCRIPTION", "RFID_2_DESCRIPTION", Conv::Text},
+        {"INPUT_1_DESCRIPTION", "INPUT_1_DESCRIPTION", Conv::Text},
+        {"INPUT_2_DESCRIPTION", "INPUT_2_DESCRIPTION", Conv::Text},
+        {"INPUT_3_DESCRIPTION", "INPUT_3_DESCRIPTION", Conv::Text},
+        {"INPUT_4_DESCRIPTION", "INPUT_4_DESCRIPTION", Conv::Text},
+        {"RELAY_1_DESCRIPTION", "RELAY_1_DESCRIPTION", Conv::Text},
+        {"RELAY_2_DESCRIPTION", "RELAY_2_DESCRIPTION", Conv::Text},
+        {"RELAY_3_DESCRIPTION", "RELAY_3_DESCRIPTION", Conv::Text},
+        {"RELAY_4_DESCRIPTION", "RELAY_4_DESCRIPTION", Conv::Text},
+        {"RFID_1_WORKTIME", "RFID_1_WORKTIME", Conv::Int},
+        {"RFID_2_WORKTIME", "RFID_2_WORKTIME", Conv::Int},
+        {"RFID_1", "RFID_1", Conv::Int},
+        {"RFID_2", "RFID_2", Conv::Int},
+        {"TEMPERATURE_SCAN_INTERVAL", "TEMPERATURE_SCAN_INTERVAL", Conv::Int},
+        {"CAM_1", "CAM_1", Conv::Int},
+        {"CAM_2", "CAM_2", Conv::Int},
+        {"CAM_3", "CAM_3", Conv::Int},
+        {"CAM_4", "CAM_4", Conv::Int},
+    };
+    return c;
+}
+
+// A picture larger than this is not stored.
+constexpr qsizetype kMaxPictureBytes = 8 * 1024 * 1024;
+
+QString columnList(const QList<Column>& cols, const char* prefix)
+{
+    QStringList names;
+    for (const Column& c : cols)
+        names << QLatin1String(prefix) + QLatin1String(c.name);
+    return names.join(QLatin1Char(','));
+}
+
+// Writes the columns of the current row (starting at column `first`) as pairs.
+void writeColumns(TJsonWriter& w, const QSqlQuery& q, const QList<Column>& cols, int first = 0)
+{
+    for (int i = 0; i < cols.size(); ++i) {
+        const QVariant v = q.value(first + i);
+        w.key(cols[i].name);
+        switch (cols[i].kind) {
+        case Kind::Int:
+            w.value(v.toLongLong());
+            break;
+        case Kind::Real:
+            w.raw(QByteArray::number(v.toDouble(), 'f', 2));
+            break;
+        case Kind::Text:
+            w.value(v.toString());
+            break;
+        }
+    }
+}
+
+// The value of one query key for its column; a null variant when the value
+// cannot be stored (the key is then left out).
+QVariant convertInput(const Input& in, const JsonValue& v)
+{
+    switch (in.conv) {
+    case Conv::Text:
+        return v.text();
+    case Conv::Int:
+        return v.toInt64(0, 0);
+    case Conv::Real:
+        return v.toDouble(0, 0);
+    case Conv::NotFlag:
+        return v.toInt64(0, 0) == 0 ? 1 : 0;
+    case Conv::SubscriptionStart: {
+        // Sent as "yyyy-mm-dd hh:mm:ss"; the user record carries "dd.mm.yyyy hh:nn:ss".
+        const QDateTime t = QDateTime::fromString(v.text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
+    }
+    case Conv::Picture: {
+        QByteArray b64 = v.text().toLatin1();
+        b64.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+        if (b64.isEmpty())
+            return QVariant(QMetaType(QMetaType::QByteArray)); // no picture: NULL
+        auto bytes = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes || bytes.decoded.size() > kMaxPictureBytes) {
+            qCWarning(lcDb) << "picture not stored: not Base64 or larger than" << kMaxPictureBytes;
+            return QVariant();
+        }
+        return *bytes;
+    }
+    case Conv::RomSetup: {
+        // A backslash, "x" and two hexadecimal digits per byte, 256 bytes at most.
+        const QString t = v.text();
+        if (!t.startsWith(QLatin1String("\\x")) || t.size() > 2 + 512)
+            return QVariant();
+        for (qsizetype i = 2; i < t.size(); ++i)
+            if (!isxdigit(t[i].toLatin1()))
+                return QVariant();
+        return t;
+    }
+    }
+    return QVariant();
+}
+
+qint64 saveRow(QSqlDatabase& db, const char* table, const QList<Input>& inputs,
+               const JsonValue& qry, qint64 editId)
+{
+    QStringList cols;
+    QVariantList values;
+    for (const Input& in : inputs) {
+        const JsonValue v = qry[in.key];
+        if (!v.exists())
+            continue;
+        const QVariant value = convertInput(in, v);
+        if (!value.isValid())
+            continue;
+        cols << QLatin1String(in.column);
+        values << value;
+    }
+    QSqlQuery q(db);
+    if (editId > 0) {
+        QStringList sets;
+        for (const QString& c : cols)
+            sets << c + QLatin1String("=?");
+        if (sets.isEmpty())
+            sets << QStringLiteral("ID=ID");
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?")
+                      .arg(QLatin1String(table), sets.join(QLatin1Char(','))));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        q.addBindValue(editId);
+        if (!q.exec()) {
+            qCWarning(lcDb) << "update failed:" << q.lastError().text();
+            return 0;
+        }
+        return q.numRowsAffected() > 0 ? editId : 0;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    if (cols.isEmpty())
+        q.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QLatin1String(table)));
+    else
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(QLatin1String(table), cols.join(QLatin1Char(',')),
+                           marks.join(QLatin1Char(','))));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qCWarning(lcDb) << "insert failed:" << q.lastError().text();
+        return 0;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE OPERATORS (ID INTEGER PRIMARY KEY, USERNAME TEXT NOT NULL UNIQUE,"
+    " PWHASH TEXT NOT NULL, ACCESS_LEVEL TEXT NOT NULL DEFAULT '')",
+    "CREATE TABLE DEPARTMENTS (ID_DEPARTMENT INTEGER PRIMARY KEY, DEPT_NAME TEXT NOT NULL,"
+    " PARENT_ID INTEGER NOT NULL DEFAULT -1, COST_CENTER INTEGER NOT NULL DEFAULT 0,"
+    " TYPE TEXT NOT NULL DEFAULT '')",
+    "CREATE TABLE JOB_POSITIONS (ID_JOB_POSITION INTEGER PRIMARY KEY, DESCRIPTION TEXT NOT NULL,"
+    " ORDER_ID INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE USERS (ID INTEGER PRIMARY KEY, FIRST_NAME TEXT DEFAULT '',"
+    " SUR_NAME TEXT DEFAULT '', LAST_NAME TEXT DEFAULT '', MANDATORY_INFO TEXT DEFAULT '',"
+    " ADDITIONAL_INFO TEXT DEFAULT '', ID_DEPARTMENT INTEGER DEFAULT 0,"
+    " ID_JOB_POSITION INTEGER DEFAULT 0, CARD INTEGER DEFAULT 0, DIRECTION INTEGER DEFAULT 0,"
+    " PERSONAL_CARD_ID TEXT DEFAULT '', PERSONAL_CARD_ID_DATE TEXT DEFAULT '',"
+    " EGN TEXT DEFAULT '', EMAIL TEXT DEFAULT '', IMG_TS TEXT DEFAULT '0',"
+    " IMG_EXT TEXT DEFAULT '', ENABLED INTEGER DEFAULT 1, KOEF REAL DEFAULT 1,"
+    " ABONAMENT_ENABLED INTEGER DEFAULT 0, ABONAMENT_START TEXT DEFAULT '',"
+    " ABONAMENT_VALIDITYCOUNT INTEGER DEFAULT 0, ABONAMENT_VALIDITYTYPE INTEGER DEFAULT 0,"
+    " ABONAMENT_COUNT INTEGER DEFAULT 0, ABONAMENT_REPEAT INTEGER DEFAULT 0,"
+    " ABONAMENT_DOW INTEGER DEFAULT 0, LICENSE_PLATE TEXT DEFAULT '',"
+    " TIMEZONE INTEGER DEFAULT 0, EXT_ID INTEGER DEFAULT 0, TAB INTEGER DEFAULT 0,"
+    " PHONE TEXT DEFAULT '', LOCATION TEXT DEFAULT '', NDOG INTEGER DEFAULT 0,"
+    " DDOG TEXT DEFAULT '', TDOG TEXT DEFAULT '', RETIRED_DATE TEXT DEFAULT '',"
+    " ACCESS_TEMPLATE_ID INTEGER DEFAULT 0, LPR INTEGER DEFAULT 0, PICTURE BLOB)",
+    "CREATE INDEX USERS_CARD ON USERS (CARD)",
+    "CREATE TABLE CONTROLLERS (ID INTEGER PRIMARY KEY, IP TEXT DEFAULT '0.0.0.0',"
+    " FIRMWARE_VERSION TEXT DEFAULT '', PORT INTEGER DEFAULT 1234,"
+    " CONFIG_PORT INTEGER DEFAULT 1022, PIN INTEGER DEFAULT 0, DESCRIPTION TEXT DEFAULT '',"
+    " RFID_1 INTEGER DEFAULT 1, RFID_2 INTEGER DEFAULT 0, RFID_3 INTEGER DEFAULT 0,"
+    " RFID_4 INTEGER DEFAULT 0, INPUT_1_DESCRIPTION TEXT DEFAULT '',"
+    " INPUT_2_DESCRIPTION TEXT DEFAULT '', INPUT_3_DESCRIPTION TEXT DEFAULT '',"
+    " INPUT_4_DESCRIPTION TEXT DEFAULT '', RFID_1_DESCRIPTION TEXT DEFAULT '',"
+    " RFID_2_DESCRIPTION TEXT DEFAULT '', RFID_3_DESCRIPTION TEXT DEFAULT '',"
+    " RFID_4_DESCRIPTION TEXT DEFAULT '', RFID_1_WORKTIME INTEGER DEFAULT 0,"
+    " RFID_2_WORKTIME INTEGER DEFAULT 0, RFID_3_WORKTIME INTEGER DEFAULT 0,"
+    " RFID_4_WORKTIME INTEGER DEFAULT 0, RELAY_1_DESCRIPTION TEXT DEFAULT '',"
+    " RELAY_2_DESCRIPTION TEXT DEFAULT '', RELAY_3_DESCRIPTION TEXT DEFAULT '',"
+    " RELAY_4_DESCRIPTION TEXT DEFAULT '', TEMPERATURE_SCAN_INTERVAL INTEGER DEFAULT 0,"
+    " CAM_1 INTEGER DEFAULT 0, CAM_2 INTEGER DEFAULT 0, CAM_3 INTEGER DEFAULT 0,"
+    " CAM_4 INTEGER DEFAULT 0, ROM_SETUP TEXT DEFAULT '',"
+    " HAS_THERMOMETERS INTEGER DEFAULT 0, HAS_INPUTS INTEGER DEFAULT 0)",
+    "CREATE TABLE SCHEDULES (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL,"
+    " STARTTIME TEXT NOT NULL, ENDTIME TEXT NOT NULL, REST_START TEXT, REST_END TEXT)",
+    "CREATE TABLE WORKSTATIONS (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL,"
+    " DESCRIPTION TEXT DEFAULT '', IP TEXT DEFAULT '0.0.0.0')",
+    "CREATE TABLE EVENTS (ID INTEGER PRIMARY KEY, TIME TEXT NOT NULL, ID_CONTROLLER INTEGER,"
+    " ID_USER INTEGER, CARD INTEGER, READER INTEGER, CARDSTATE INTEGER, DIRECTION INTEGER)",
+};
+
+} // namespace
+
+TServerDatabase::TServerDatabase(const QString& folder)
+    : m_path(QDir(folder).absoluteFilePath(QStringLiteral("quorvel-server.sqlite"))),
+      m_connection(QStringLiteral("quorvel-server-%1").arg(quintptr(this), 0, 16))
+{
+}
+
+TServerDatabase::~TServerDatabase()
+{
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool TServerDatabase::exec(const QString& sql, QString* error)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text();
+    return false;
+}
+
+bool TServerDatabase::open(QString* error)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create the data folder %1").arg(folder);
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_path);
+    if (!m_db.open()) {
+        *error = m_db.lastError().text();
+        return false;
+    }
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")) ||
+        !q.next()) {
+        *error = QStringLiteral("%1 is not a database: %2").arg(m_path, q.lastError().text());
+        return false;
+    }
+    m_new = q.value(0).toInt() == 0;
+    if (!m_new)
+        return true;
+    return transaction([&] {
+        for (const char* sql : kSchema)
+            if (!exec(QLatin1String(sql), error))
+                return false;
+        return true;
+    });
+}
+
+bool TServerDatabase::transaction(const std::function<bool()>& fn)
+{
+    if (!m_db.transaction())
+        return false;
+    if (fn())
+        return m_db.commit();
+    m_db.rollback();
+    return false;
+}
+
+qint64 TServerDatabase::insertRow(const char* table,
+                                  const QList<std::pair<const char*, QVariant>>& values)
+{
+    QStringList cols, marks;
+    for (const auto& [c, v] : values) {
+        cols << QLatin1String(c);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(QLatin1String(table), cols.join(QLatin1Char(',')),
+                       marks.join(QLatin1Char(','))));
+    for (const auto& [c, v] : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qCWarning(lcDb) << "insert into" << table << "failed:" << q.lastError().text();
+        return -1;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+// --- Operators --------------------------------------------------------------------
+
+namespace {
+TOperatorRow operatorFrom(const QSqlQuery& q)
+{
+    return TOperatorRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toByteArray()};
+}
+} // namespace
+
+QList<TOperatorRow> TServerDatabase::operators()
+{
+    QList<TOperatorRow> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, USERNAME, ACCESS_LEVEL, PWHASH FROM OPERATORS ORDER BY ID"));
+    while (q.next())
+        out << operatorFrom(q);
+    return out;
+}
+
+std::optional<TOperatorRow> TServerDatabase::operatorByName(const QString& name)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral(
+        "SELECT ID, USERNAME, ACCESS_LEVEL, PWHASH FROM OPERATORS WHERE USERNAME=?"));
+    q.addBindValue(name);
+    if (q.exec() && q.next())
+        return operatorFrom(q);
+    return std::nullopt;
+}
+
+std::optional<TOperatorRow> TServerDatabase::operatorById(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT ID, USERNAME, ACCESS_LEVEL, PWHASH FROM OPERATORS WHERE ID=?"));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        return operatorFrom(q);
+    return std::nullopt;
+}
+
+qint64 TServerDatabase::addOperator(const QString& name, const QByteArray& hash,
+                                    const QString& access)
+{
+    return insertRow("OPERATORS", {{"USERNAME", name},
+                                   {"PWHASH", QString::fromLatin1(hash)},
+                                   {"ACCESS_LEVEL", access}});
+}
+
+bool TServerDatabase::setOperatorHash(qint64 id, const QByteArray& hash)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE OPERATORS SET PWHASH=? WHERE ID=?"));
+    q.addBindValue(QString::fromLatin1(hash));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+// --- Users --------------------------------------------------------------------------
+
+namespace {
+QString userSelect(bool withPicture)
+{
+    return QStringLiteral("SELECT %1, COALESCE(D.DEPT_NAME,''), COALESCE(J.DESCRIPTION,'')%2"
+                          " FROM USERS U LEFT JOIN DEPARTMENTS D ON D.ID_DEPARTMENT=U.ID_DEPARTMENT"
+                          " LEFT JOIN JOB_POSITIONS J ON J.ID_JOB_POSITION=U.ID_JOB_POSITION")
+        .arg(columnList(userColumns(), "U."),
+             withPicture ? QStringLiteral(", U.PICTURE") : QString());
+}
+
+QByteArray userFrom(const QSqlQuery& q, bool withPicture)
+{
+    TJsonWriter w(1024);
+    w.beginObject();
+    writeColumns(w, q, userColumns());
+    const int n = int(userColumns().size());
+    w.field("DEPT_NAME", q.value(n).toString());
+    w.field("JOB_POSITION_NAME", q.value(n + 1).toString());
+    if (withPicture) {
+        // No key without a picture: an empty text is not a picture.
+        const QByteArray pic = q.value(n + 2).toByteArray();
+        if (!pic.isEmpty())
+            w.key("PICTURE").value(QString::fromLatin1(pic.toBase64()));
+    }
+    w.endObject();
+    return w.take();
+}
+} // namespace
+
+QList<QByteArray> TServerDatabase::userList()
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(userSelect(false) + QStringLiteral(" ORDER BY U.ID")))
+        qCWarning(lcDb) << "user list:" << q.lastError().text();
+    while (q.next())
+        out << userFrom(q, false);
+    return out;
+}
+
+QByteArray TServerDatabase::userJson(qint64 id, bool withPicture)
+{
+    QSqlQuery q(m_db);
+    q.prepare(userSelect(withPicture) + QStringLiteral(" WHERE U.ID=?"));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        return userFrom(q, withPicture);
+    return QByteArray();
+}
+
+QByteArray TServerDatabase::userPicture(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT PICTURE FROM USERS WHERE ID=?"));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        return q.value(0).toByteArray();
+    return QByteArray();
+}
+
+qint64 TServerDatabase::saveUser(const JsonValue& qry, qint64 editId)
+{
+    return saveRow(m_db, "USERS", userInputs(), qry, editId);
+}
+
+bool TServerDatabase::deleteUser(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM USERS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+int TServerDatabase::checkUserExists(qint64 id, const QString& screenName, qint64 card,
+                                     const QString& plate, qint64 extId)
+{
+    auto taken = [&](const char* column, const QVariant& value) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT 1 FROM USERS WHERE %1=? AND ID<>? LIMIT 1")
+                      .arg(QLatin1String(column)));
+        q.addBindValue(value);
+        q.addBindValue(id);
+        return q.exec() && q.next();
+    };
+    if (!screenName.trimmed().isEmpty() && taken("MANDATORY_INFO", screenName))
+        return 2;
+    if (card != 0 && taken("CARD", card))
+        return 3;
+    if (!plate.trimmed().isEmpty() && taken("LICENSE_PLATE", plate))
+        return 4;
+    if (extId != 0 && taken("EXT_ID", extId))
+        return 6;
+    return 1;
+}
+
+bool TServerDatabase::setUserCard(qint64 id, qint64 card)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE USERS SET CARD=? WHERE ID=?"));
+    q.addBindValue(card);
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+QList<QByteArray> TServerDatabase::cardList(qint64 userId)
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT C.ID, U.CARD FROM CONTROLLERS C, USERS U"
+                             " WHERE U.ID=? AND U.CARD<>0 ORDER BY C.ID"));
+    q.addBindValue(userId);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID_USER", userId)
+            .field("ID_CONTROLLER", q.value(0).toLongLong())
+            .field("RFID_READER_1", 1)
+            .field("RFID_READER_2", 1)
+            .field("RFID_READER_3", 0)
+            .field("RFID_READER_4", 0)
+            .field("TIMEZONE", 0)
+            .field("CARD", q.value(1).toLongLong())
+            .field("CARD_DESCRIPTION", "")
+            .field("ABONAMENT", 0)
+            .field("ABONAMENT2", 0)
+            .endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+QList<TServerDatabase::TUserBrief> TServerDatabase::userBriefs()
+{
+    QList<TUserBrief> out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral(
+        "SELECT U.ID, U.FIRST_NAME, U.SUR_NAME, U.LAST_NAME, U.MANDATORY_INFO,"
+        " COALESCE(D.DEPT_NAME,''), U.LICENSE_PLATE, U.CARD, U.PICTURE IS NOT NULL"
+        " FROM USERS U LEFT JOIN DEPARTMENTS D ON D.ID_DEPARTMENT=U.ID_DEPARTMENT"
+        " WHERE U.ENABLED<>0 ORDER BY U.ID"));
+    while (q.next())
+        out << TUserBrief{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                          q.value(3).toString(),   q.value(4).toString(), q.value(5).toString(),
+                          q.value(6).toString(),   q.value(7).toLongLong(), q.value(8).toBool()};
+    return out;
+}
+
+int TServerDatabase::userCount()
+{
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM USERS")) && q.next())
+        return q.value(0).toInt();
+    return 0;
+}
+
+// --- Controllers ------------------------------------------------------------------------
+
+namespace {
+QByteArray controllerFrom(const QSqlQuery& q, int online)
+{
+    TJsonWriter w(1024);
+    w.beginObject();
+    writeColumns(w, q, controllerColumns());
+    w.field("ONLINE", online);
+    w.endObject();
+    return w.take();
+}
+} // namespace
+
+QList<QByteArray> TServerDatabase::controllerList(const QHash<qint64, int>& online)
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT %1 FROM CONTROLLERS ORDER BY ID")
+               .arg(columnList(controllerColumns(), "")));
+    while (q.next())
+        out << controllerFrom(q, online.value(q.value(0).toLongLong(), 2));
+    return out;
+}
+
+QByteArray TServerDatabase::controllerJson(qint64 id, int online)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT %1 FROM CONTROLLERS WHERE ID=?")
+                  .arg(columnList(controllerColumns(), "")));
+    q.addBindValue(id);
+    if (q.exec() && q.next())
+        return controllerFrom(q, online);
+    return QByteArray();
+}
+
+qint64 TServerDatabase::saveController(const JsonValue& qry, qint64 editId)
+{
+    return saveRow(m_db, "CONTROLLERS", controllerInputs(), qry, editId);
+}
+
+bool TServerDatabase::deleteController(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM CONTROLLERS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+QList<TServerDatabase::TControllerBrief> TServerDatabase::controllerBriefs()
+{
+    QList<TControllerBrief> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, IP, DESCRIPTION, PORT, HAS_THERMOMETERS, HAS_INPUTS"
+                          " FROM CONTROLLERS ORDER BY ID"));
+    while (q.next())
+        out << TControllerBrief{q.value(0).toLongLong(), q.value(1).toString(),
+                                q.value(2).toString(), q.value(3).toInt(), q.value(4).toBool(),
+                                q.value(5).toBool()};
+    return out;
+}
+
+// --- Lists ---------------------------------------------------------------------------------
+
+QByteArray TServerDatabase::departmentStream()
+{
+    struct Dept {
+        qint64 id, parent, cost;
+        QString name, type;
+    };
+    QList<Dept> all;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID_DEPARTMENT, PARENT_ID, COST_CENTER, DEPT_NAME, TYPE"
+                          " FROM DEPARTMENTS ORDER BY ID_DEPARTMENT"));
+    QHash<qint64, int> index;
+    while (q.next()) {
+        index.insert(q.value(0).toLongLong(), int(all.size()));
+        all << Dept{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                    q.value(3).toString(), q.value(4).toString()};
+    }
+    // Children in ID order under each parent; a department whose parent is
+    // missing hangs at the top.
+    QHash<qint64, QList<int>> children;
+    QList<int> roots;
+    for (int i = 0; i < all.size(); ++i) {
+        const Dept& d = all[i];
+        if (d.parent >= 0 && d.parent != d.id && index.contains(d.parent))
+            children[d.parent] << i;
+        else
+            roots << i;
+    }
+    TJsonWriter w(4096);
+    w.beginArray();
+    QSet<int> seen; // guards against a parent cycle in edited data
+    std::function<void(int, int, qint64)> visit = [&](int i, int sibling, qint64 parentId) {
+        if (seen.contains(i))
+            return;
+        seen.insert(i);
+        const Dept& d = all[i];
+        w.beginObject()
+            .field("ID", sibling)
+            .field("NAME", d.name)
+            .field("ID_DEPARTMENT", d.id)
+            .field("PARENT_ID", parentId)
+            .field("COST_CENTER", d.cost)
+            .field("TYPE", d.type)
+            .endObject();
+        int s = 0;
+        for (int c : children.value(d.id))
+            visit(c, s++, d.id);
+    };
+    int s = 0;
+    for (int r : roots)
+        visit(r, s++, -1);
+    w.endArray();
+    return w.take();
+}
+
+QList<QByteArray> TServerDatabase::jobPositionList()
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID_JOB_POSITION, DESCRIPTION, ORDER_ID FROM JOB_POSITIONS"
+                          " ORDER BY ORDER_ID, ID_JOB_POSITION"));
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID_JOB_POSITION", q.value(0).toLongLong())
+            .field("DESCRIPTION", q.value(1).toString())
+            .field("ORDER_ID", q.value(2).toLongLong())
+            .endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+QList<QByteArray> TServerDatabase::scheduleList()
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, NAME, STARTTIME, ENDTIME, REST_START, REST_END"
+                          " FROM SCHEDULES ORDER BY ID"));
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QString start = q.value(2).toString(), end = q.value(3).toString();
+        TJsonWriter w(1024);
+        w.beginObject()
+            .field("STARTTIME", start)
+            .field("ENDTIME", end)
+            .field("ID", id)
+            .field("NAME", q.value(1).toString());
+        w.key("RESTS").beginArray();
+        if (!q.value(4).isNull())
+            w.beginObject()
+                .field("STARTTIME", q.value(4).toString())
+                .field("ENDTIME", q.value(5).toString())
+                .field("ID_SCHEDULE", id)
+                .field("AUTO_CALC", 1)
+                .endObject();
+        w.endArray();
+        w.key("WEEKDAYS").beginArray();
+        for (int day = 1; day <= 5; ++day)
+            w.beginObject()
+                .field("STARTTIME", start)
+                .field("ENDTIME", end)
+                .field("ID_SCHEDULE", id)
+                .field("ID_DAY", day)
+                .endObject();
+        w.endArray();
+        w.endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+QList<QByteArray> TServerDatabase::workstationList()
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, NAME, DESCRIPTION, IP FROM WORKSTATIONS ORDER BY ID"));
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID", q.value(0).toLongLong())
+            .field("NAME", q.value(1).toString())
+            .field("DESCRIPTION", q.value(2).toString())
+            .field("IP", q.value(3).toString())
+            .endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+// --- Events ----------------------------------------------------------------------------------
+
+bool TServerDatabase::addEvents(const QList<TEventRow>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    QVariantList time, ctrl, user, card, reader, state, dir;
+    for (const TEventRow& r : rows) {
+        time << r.time;
+        ctrl << r.controller;
+        user << r.user;
+        card << r.card;
+        reader << r.reader;
+        state << r.cardState;
+        dir << r.direction;
+    }
+    return transaction([&] {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("INSERT INTO EVENTS (TIME, ID_CONTROLLER, ID_USER, CARD, READER,"
+                                 " CARDSTATE, DIRECTION) VALUES (?,?,?,?,?,?,?)"));
+        for (const QVariantList* l : {&time, &ctrl, &user, &card, &reader, &state, &dir})
+            q.addBindValue(*l);
+        if (!q.execBatch()) {
+            qCWarning(lcDb) << "events not written:" << q.lastError().text();
+            return false;
+        }
+        return true;
+    });
+}
+
+qint64 TServerDatabase::eventCount()
+{
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM EVENTS")) && q.next())
+        return q.value(0).toLongLong();
+    return 0;
+}

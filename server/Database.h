@@ -1,0 +1,125 @@
+#pragma once
+// The server's storage: one SQLite file in the data folder. Every statement
+// binds its values; column names come only from the fixed tables in
+// Database.cpp, never from a request.
+//
+// Records leave the database as the JSON objects the client reads (keys as on
+// the wire), so handlers put them into frames as they stand.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class JsonValue;
+
+struct TOperatorRow {
+    qint64 id = 0;
+    QString name;
+    QString accessLevel; // one "1"/"0" per right, 35 of them
+    QByteArray passwordHash;
+};
+
+// One card read as written to the event table.
+struct TEventRow {
+    QString time; // "dd.MM.yyyy HH:mm:ss"
+    qint64 controller = 0;
+    qint64 user = 0; // 0: unknown card
+    qint64 card = 0;
+    int reader = 0;
+    int cardState = 0;
+    int direction = 0;
+};
+
+class TServerDatabase {
+public:
+    // The database file inside folder; the folder is created when missing.
+    explicit TServerDatabase(const QString& folder);
+    ~TServerDatabase();
+    TServerDatabase(const TServerDatabase&) = delete;
+    TServerDatabase& operator=(const TServerDatabase&) = delete;
+
+    // Opens the file and creates the tables of a new database. False with a
+    // reason on failure.
+    bool open(QString* error);
+    // True when open() found no tables (a first start).
+    bool isNew() const { return m_new; }
+    QString filePath() const { return m_path; }
+    QSqlDatabase& db() { return m_db; }
+    // Runs fn inside one transaction; rolled back when fn returns false.
+    bool transaction(const std::function<bool()>& fn);
+
+    // --- Operators ----------------------------------------------------------
+    QList<TOperatorRow> operators();
+    std::optional<TOperatorRow> operatorByName(const QString& name);
+    std::optional<TOperatorRow> operatorById(qint64 id);
+    qint64 addOperator(const QString& name, const QByteArray& hash, const QString& access);
+    bool setOperatorHash(qint64 id, const QByteArray& hash);
+
+    // --- Card holders ---------------------------------------------------------
+    // Every user without pictures, by ID.
+    QList<QByteArray> userList();
+    // One user, with the picture when asked; empty when there is none.
+    QByteArray userJson(qint64 id, bool withPicture);
+    // The picture's bytes (JPEG or BMP); empty when none.
+    QByteArray userPicture(qint64 id);
+    // Adds or edits a user from the keys of an add/edit query. Returns the ID,
+    // or 0 when the user to edit does not exist or the write failed.
+    qint64 saveUser(const JsonValue& qry, qint64 editId);
+    bool deleteUser(qint64 id);
+    // The duplicate check: 1 free, 2 screen name taken, 3 card taken, 4
+    // licence plate taken, 6 external code taken (by another user than id).
+    int checkUserExists(qint64 id, const QString& screenName, qint64 card,
+                        const QString& plate, qint64 extId);
+    bool setUserCard(qint64 id, qint64 card);
+    // The same card on every controller: one TCard object per controller.
+    QList<QByteArray> cardList(qint64 userId);
+    // Light rows for the simulator: ID, names, card, department.
+    struct TUserBrief {
+        qint64 id;
+        QString first, middle, last, screen, dept, plate;
+        qint64 card;
+        bool hasPicture;
+    };
+    QList<TUserBrief> userBriefs();
+    int userCount();
+
+    // --- Controllers ------------------------------------------------------------
+    // online: the current state per controller ID (absent: on-line).
+    QList<QByteArray> controllerList(const QHash<qint64, int>& online);
+    QByteArray controllerJson(qint64 id, int online);
+    qint64 saveController(const JsonValue& qry, qint64 editId);
+    bool deleteController(qint64 id);
+    struct TControllerBrief {
+        qint64 id;
+        QString ip, description;
+        int port;
+        bool thermometers, digitalInputs;
+    };
+    QList<TControllerBrief> controllerBriefs();
+
+    // --- Lists ----------------------------------------------------------------
+    // The department tree as the text of a JSON array, in tree order.
+    QByteArray departmentStream();
+    QList<QByteArray> jobPositionList();
+    QList<QByteArray> scheduleList();
+    QList<QByteArray> workstationList();
+
+    // --- Events -----------------------------------------------------------------
+    bool addEvents(const QList<TEventRow>& rows);
+    qint64 eventCount();
+
+    // --- Demo data helpers --------------------------------------------------------
+    // Plain inserts by column name (names from the caller's fixed code).
+    qint64 insertRow(const char* table, const QList<std::pair<const char*, QVariant>>& values);
+
+private:
+    bool exec(const QString& sql, QString* error = nullptr);
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+    bool m_new = false;
+};

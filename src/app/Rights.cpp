@@ -1,0 +1,42 @@
+#include "app/Rights.h"
+
+QStringList BuildRightNames()
+{
+    return {
+        QStringLiteral("Менажиране на контролери"),
+        QStringLiteral("Извършване на синхронизация с контролер"),
+        QStringLiteral("Зареждане на карти в контролер"),
+        QStringLiteral("Менажиране на Time зони"),
+        QStringLiteral("Менажиране на оператори"),
+        QStringLiteral("Менажиране на потребители"),
+        QStringLiteral("Преглед карти на обект"),
+        QStringLiteral("Менажиране карти на обект"),
+        QStringLiteral("Преглед на Хронологична справка"),
+        QStringLiteral("Преглед на справка Явяване/неявяване на служители"),
+        QStringLiteral("Преглед на справка за Проследяване на карта"),
+        QStringLiteral("Преглед на справка за Опит за нерегламентиран достъп"),
+        QStringLiteral("Преглед на справка за Закъснения/Преждевременно напускане"),
+        QStringLiteral("Преглед на заснети кадри"),
+        QStringLiteral("Изтриване на заснети кадри"),
+        QStringLiteral("Менажиране смени на потребители"),
+        QStringLiteral("Справка Заработено време на служители"),
+        QStringLiteral("Справка Използване на карта"),
+        QStringLiteral("Справка Форма 76 и Форма 19"),
+        QStringLiteral("Дистанционно отваряне"),
+        QStringLiteral("Конфигурация e-mail график"),
+        QStringLiteral("Настройка видео верификация"),
+        QStringLiteral("Възстановяване БД (Restore DB)"),
+        QStringLiteral("Служебно приключване на ден"),
+        QStringLiteral("Меню \"Настройки\""),
+        QStringLiteral("График активиран изход"),
+        QStringLiteral("Менажиране на \"Групови права\""),
+        QStringLiteral("Справка Достъп на служители"),
+        QStringLiteral("Менажиране в справка \"Достъп на служители\""),
+        QStringLiteral("Служебно приключване за отдел"),
+        QStringLiteral("Справка лог на събития"),
+        QStringLiteral("Достъп до работни станции"),
+        QStringLiteral("Справка абонаменти"),
+        QStringLiteral("Справка причини за отсъствия"),
+        QStringLiteral("Шаблони за достъп"),
+    };
+}

@@ -1,0 +1,105 @@
+#include "app/frmChangePass.h"
+
+#include "app/DM.h"
+#include "app/Helpers.h"
+#include "app/LinkTexts.h"
+#include "link/ClientThread.h"
+#include "ui_frmChangePass.h"
+
+#include <QKeyEvent>
+
+// The password box of the sign-in window takes at most this many characters.
+static constexpr int MaxPasswordLength = 20;
+
+TfrmChangePass::TfrmChangePass(QWidget* parent)
+    : TResultWindow<QDialog>(parent), ui(std::make_unique<Ui::TfrmChangePass>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmChangePass"));
+    connect(ui->btnOK, &QPushButton::clicked, this, &TfrmChangePass::btnOKClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit* e : {ui->eCurrent, ui->eNew, ui->eRepeat})
+        e->installEventFilter(this);
+}
+
+TfrmChangePass::~TfrmChangePass() = default;
+
+void TfrmChangePass::showEvent(QShowEvent* e)
+{
+    TResultWindow<QDialog>::showEvent(e);
+    ui->eCurrent->clear();
+    ui->eNew->clear();
+    ui->eRepeat->clear();
+    ui->eCurrent->setFocus();
+}
+
+bool TfrmChangePass::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui->eCurrent)
+                ui->eNew->setFocus();
+            else if (watched == ui->eNew)
+                ui->eRepeat->setFocus();
+            else
+                btnOKClick();
+            return true;
+        }
+    }
+    return TResultWindow<QDialog>::eventFilter(watched, e);
+}
+
+void TfrmChangePass::btnOKClick()
+{
+    const QString current = DM ? DM->LoggedUser.Password : QString();
+    const QString typedNew = ui->eNew->text();
+    if (ui->eCurrent->text() != current) {
+        ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Грешна парола!"), MessageBox::Kind::Information);
+        ui->eCurrent->setFocus();
+        ui->eCurrent->selectAll();
+        return;
+    }
+    if (typedNew != ui->eRepeat->text()) {
+        ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Грешна парола!"), MessageBox::Kind::Error);
+        ui->eNew->setFocus();
+        return;
+    }
+    if (typedNew == current) {
+        ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Новата парола трябва да е различна!"),
+                       MessageBox::Kind::Error);
+        return;
+    }
+    // An empty password, or one longer than the sign-in box accepts, could never be typed again.
+    if (typedNew.isEmpty() || typedNew.size() > MaxPasswordLength) {
+        ShowMessageBox(QStringLiteral("Грешка"),
+                       QStringLiteral("Паролата трябва да съдържа от 1 до %1 знака!").arg(MaxPasswordLength),
+                       MessageBox::Kind::Error);
+        ui->eNew->setFocus();
+        return;
+    }
+    if (!ClientThread || !DM)
+        return;
+    m_pending = typedNew;
+    ClientThread->EditAdmin(handle(), DM->LoggedUser.ID, QString(), typedNew, QString(), {}, {}, 0, true);
+}
+
+void TfrmChangePass::onResult(const QString& name, int code)
+{
+    const bool timedOut = name == QLatin1String("timeout") && !m_pending.isEmpty();
+    if (!name.startsWith(QLatin1String("edit_admin")) && !timedOut)
+        return;
+    if (code >= 1) {
+        CloseProgressNotice();
+        QString text = ResultCodeText(code);
+        ShowMessageBox(QStringLiteral("Грешка"), text.isEmpty() ? QStringLiteral("Грешка %1").arg(code) : text,
+                       MessageBox::Kind::Error);
+        m_pending.clear();
+        return;
+    }
+    // The session goes on with the new password.
+    if (DM && !m_pending.isEmpty())
+        DM->LoggedUser.Password = m_pending;
+    m_pending.clear();
+    accept();
+}

@@ -1,0 +1,412 @@
+// User, operator and card records, the user lists and their operations.
+#include "link/LinkState.h"
+#include "model/Card.h"
+#include "model/DepartmentLookup.h"
+#include "model/LoginUser.h"
+#include "model/ModelFixture.h"
+#include "model/Picture.h"
+#include "model/RecordReaders.h"
+#include "model/User.h"
+#include "model/UserList.h"
+#include "model/UserSimpleList.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+class tst_UserRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void userWithOnlyId();
+    void userFields_data();
+    void userFields();
+    void departmentNameFallsBackOnList();
+    void loginUser();
+    void picture();
+    void userListAnswerKeepsFilteredListValid();
+    void filter_data();
+    void filter();
+    void sortToggles();
+    void listOperations();
+    void duplicateIdsNeverLeaveDanglingEntries();
+    void simpleUserList();
+};
+
+namespace {
+
+QByteArray jpegBase64(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPG");
+    return bytes.toBase64();
+}
+
+// Users for the filter and sort tables.
+void loadUsers()
+{
+    const QByteArray body =
+        R"({"ID":1,"FIRST_NAME":"Иван","SUR_NAME":"Петров","LAST_NAME":"Иванов","MANDATORY_INFO":"ivan","CARD":1001,"DIRECTION":1,"EXT_ID":"77","LICENSE_PLATE":"CA1234AB","DEPT_NAME":"Склад"},)"
+        R"({"ID":2,"FIRST_NAME":"Мария","SUR_NAME":"","LAST_NAME":"Петрова","MANDATORY_INFO":"maria","CARD":1002,"DIRECTION":0,"ADDITIONAL_INFO":"нощна смяна"},)"
+        R"({"ID":3,"FIRST_NAME":"anna","LAST_NAME":"Berg","MANDATORY_INFO":"Anna B","CARD":1003,"ENABLED":"0"},)"
+        R"({"ID":10,"FIRST_NAME":"Anna","LAST_NAME":"Adams","MANDATORY_INFO":"ann","CARD":99,"DIRECTION":1})";
+    QVERIFY(dispatchAnswer(answer("userlist", body, 4)));
+}
+
+QStringList filteredIds()
+{
+    QStringList ids;
+    for (TUser* u : FilteredUserList())
+        ids << QString::number(u->ID());
+    return ids;
+}
+
+} // namespace
+
+void tst_UserRecords::init()
+{
+    SetDispatchLinkCalls([](const QString&) {}, [](const QString&) {});
+    ResetReaders();
+    RegisterRecordReaders();
+    ResetUserLists();
+}
+
+void tst_UserRecords::cleanup()
+{
+    SetDispatchLinkCalls({}, {});
+    ResetReaders();
+    ResetUserLists();
+    SetDepartmentNameLookup({});
+}
+
+void tst_UserRecords::userWithOnlyId()
+{
+    FixedNow now;
+    const auto u = recordOf<TUser>(R"({"ID":5})");
+    QCOMPARE(u->ID(), 5u);
+    QVERIFY(u->FIRST_NAME().isEmpty() && u->LAST_NAME().isEmpty() && u->DEPT_NAME().isEmpty());
+    QCOMPARE(u->CARD(), 0u);
+    QCOMPARE(u->DIRECTION(), 0);
+    QCOMPARE(ReadRules::FormatDate(u->PERSONAL_CARD_ID_DATE()), "01.01.2000");
+    QVERIFY(u->Enabled());
+    QCOMPARE(u->ExtId(), "0");
+    QCOMPARE(u->Tab(), "0");
+    QCOMPARE(u->NDog(), "0");
+    QCOMPARE(u->AccessTemplate(), "---");
+    QCOMPARE(u->PictureTimestamp(), "0");
+    QCOMPARE(u->DDog(), FixedNow::value());
+    QCOMPARE(u->DRetired(), FixedNow::value());
+    QCOMPARE(u->abonament_start(), 0.0);
+    QCOMPARE(u->abonament_dow(), 0);
+    QCOMPARE(u->FullName(), "   ()");
+    QVERIFY(!u->HasPicture());
+}
+
+void tst_UserRecords::userFields_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("direction 1") << QByteArray(R"({"DIRECTION":1})") << "DIRECTION" << "1";
+    QTest::newRow("direction 2") << QByteArray(R"({"DIRECTION":"2"})") << "DIRECTION" << "0";
+    QTest::newRow("direction -1") << QByteArray(R"({"DIRECTION":"-1"})") << "DIRECTION" << "0";
+    QTest::newRow("direction 257") << QByteArray(R"({"DIRECTION":257})") << "DIRECTION" << "1";
+    QTest::newRow("enabled 0") << QByteArray(R"({"ENABLED":"0"})") << "Enabled" << "0";
+    QTest::newRow("enabled empty") << QByteArray(R"({"ENABLED":""})") << "Enabled" << "0";
+    QTest::newRow("enabled 1") << QByteArray(R"({"ENABLED":"1"})") << "Enabled" << "1";
+    QTest::newRow("enabled 2") << QByteArray(R"({"ENABLED":2})") << "Enabled" << "1";
+    QTest::newRow("department beyond 32 bits") << QByteArray(R"({"ID_DEPARTMENT":4294967296})")
+                                               << "ID_DEPARTMENT" << "0";
+    QTest::newRow("department -1 sign-extended") << QByteArray(R"({"ID_DEPARTMENT":-1})")
+                                                 << "ID_DEPARTMENT" << "18446744073709551615";
+    QTest::newRow("card beyond 32 bits") << QByteArray(R"({"CARD":4294967296})") << "CARD"
+                                         << "4294967296";
+    QTest::newRow("ext id 007") << QByteArray(R"({"EXT_ID":"007"})") << "ExtId" << "7";
+    QTest::newRow("ext id letters") << QByteArray(R"({"EXT_ID":"7a"})") << "ExtId" << "0";
+    QTest::newRow("ext id ten digits") << QByteArray(R"({"EXT_ID":"9999999999"})") << "ExtId"
+                                       << "9999999999";
+    QTest::newRow("tab ten digits") << QByteArray(R"({"TAB":3000000000})") << "Tab" << "3000000000";
+    QTest::newRow("ndog ten digits") << QByteArray(R"({"NDOG":"2147483648"})") << "NDog"
+                                     << "2147483648";
+    QTest::newRow("dow not a number") << QByteArray(R"({"ABONAMENT_DOW":"x"})") << "dow" << "127";
+    QTest::newRow("dow 5") << QByteArray(R"({"ABONAMENT_DOW":5})") << "dow" << "5";
+    QTest::newRow("validity type not a number") << QByteArray(R"({"ABONAMENT_VALIDITYTYPE":"?"})")
+                                                << "validitytype" << "1";
+    QTest::newRow("validity count not a number")
+        << QByteArray(R"({"ABONAMENT_VALIDITYCOUNT":""})") << "validitycount" << "1";
+    QTest::newRow("subscription start unreadable")
+        << QByteArray(R"({"ABONAMENT_START":"soon"})") << "abonament_start" << "15.06.2024 10:30:00";
+    QTest::newRow("personal card date 31 February")
+        << QByteArray(R"({"PERSONAL_CARD_ID_DATE":"31.02.2020"})") << "PERSONAL_CARD_ID_DATE"
+        << "01.01.2000 00:00:00";
+    QTest::newRow("personal card date") << QByteArray(R"({"PERSONAL_CARD_ID_DATE":"05.11.2021"})")
+                                        << "PERSONAL_CARD_ID_DATE" << "05.11.2021 00:00:00";
+    QTest::newRow("contract date unreadable") << QByteArray(R"({"DDOG":"-"})") << "DDog"
+                                              << "15.06.2024 10:30:00";
+    QTest::newRow("full name") << QByteArray(R"({"FIRST_NAME":"A","SUR_NAME":"B","LAST_NAME":"C","MANDATORY_INFO":"d"})")
+                               << "FullName" << "A B C (d)";
+    QTest::newRow("status 2 sick") << QByteArray(R"({"ID_STATUS":2})") << "status" << "sick";
+    QTest::newRow("status 7 other") << QByteArray(R"({"ID_STATUS":"7"})") << "status" << "other";
+    QTest::newRow("status 8 unpaid") << QByteArray(R"({"ID_STATUS":8})") << "status" << "unpaid";
+    QTest::newRow("status 1 regular") << QByteArray(R"({"ID_STATUS":1})") << "status" << "regular";
+    QTest::newRow("status 9 none") << QByteArray(R"({"ID_STATUS":9})") << "status" << "";
+    QTest::newRow("status low 32 bits") << QByteArray(R"({"ID_STATUS":4294967298})") << "status"
+                                        << "sick";
+}
+
+void tst_UserRecords::userFields()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    FixedNow now;
+    const auto u = recordOf<TUser>(json);
+    const auto dt = [](TDateTime v) { return ReadRules::FormatDateTime(v); };
+    QString got;
+    if (field == "DIRECTION") got = QString::number(u->DIRECTION());
+    else if (field == "Enabled") got = QString::number(u->Enabled());
+    else if (field == "ID_DEPARTMENT") got = QString::number(u->ID_DEPARTMENT());
+    else if (field == "CARD") got = QString::number(u->CARD());
+    else if (field == "ExtId") got = u->ExtId();
+    else if (field == "Tab") got = u->Tab();
+    else if (field == "NDog") got = u->NDog();
+    else if (field == "dow") got = QString::number(u->abonament_dow());
+    else if (field == "validitytype") got = QString::number(u->abonament_validitytype());
+    else if (field == "validitycount") got = QString::number(u->abonament_validitycount());
+    else if (field == "abonament_start") got = dt(u->abonament_start());
+    else if (field == "PERSONAL_CARD_ID_DATE") got = dt(u->PERSONAL_CARD_ID_DATE());
+    else if (field == "DDog") got = dt(u->DDog());
+    else if (field == "FullName") got = u->FullName();
+    else if (field == "status") {
+        const int kinds = u->IsRegularLeave() + u->IsSickLeave() + u->IsAnotherReasonForAbsence() +
+                          u->IsUnpaidLeave();
+        QVERIFY(kinds <= 1);
+        got = u->IsRegularLeave() ? "regular" : u->IsSickLeave() ? "sick"
+            : u->IsAnotherReasonForAbsence() ? "other" : u->IsUnpaidLeave() ? "unpaid" : "";
+    } else QFAIL("unknown field");
+    QCOMPARE(got, expected);
+}
+
+void tst_UserRecords::departmentNameFallsBackOnList()
+{
+    QCOMPARE(recordOf<TUser>(R"({"ID_DEPARTMENT":4})")->DEPT_NAME(), QString());
+    SetDepartmentNameLookup([](quint64 id) -> std::optional<QString> {
+        if (id == 4)
+            return QStringLiteral("Охрана");
+        return std::nullopt;
+    });
+    QCOMPARE(recordOf<TUser>(R"({"ID_DEPARTMENT":4})")->DEPT_NAME(), "Охрана");
+    QCOMPARE(recordOf<TUser>(R"({"ID_DEPARTMENT":4,"DEPT_NAME":""})")->DEPT_NAME(), "");
+    QCOMPARE(recordOf<TUser>(R"({"ID_DEPARTMENT":5})")->DEPT_NAME(), "");
+}
+
+void tst_UserRecords::loginUser()
+{
+    auto a = recordOf<TLoginUser>(R"({"USERNAME":"new","ACCOUNTNAME":"old","ID":4294967297,"ACCESS_LEVEL":"1101"})");
+    QCOMPARE(a->UserName(), "new"); // USERNAME replaces ACCOUNTNAME whatever the order
+    QCOMPARE(a->ID(), 1u);
+    QVERIFY(a->Controllers() == nullptr);
+    auto b = recordOf<TLoginUser>(R"({"ACCOUNTNAME":"old","CONTROLLERS":[{"ID":3,"ALLOW_OPEN_RELAY_2":1},{"ID":4}]})");
+    QCOMPARE(b->UserName(), "old");
+    QVERIFY(b->Controllers());
+    QCOMPARE(b->Controllers()->size(), 2);
+    QVERIFY(b->Controllers()->at(0)->ALLOW_OPEN_RELAY(2));
+    QVERIFY(!b->Controllers()->at(0)->ALLOW_OPEN_RELAY(1));
+
+    const auto card = recordOf<TCard>(R"({"CARD":4294967296,"RFID_READER_2":1,"TIMEZONE":258,"ABONAMENT2":1})");
+    QCOMPARE(card->CARD(), 0u);
+    QCOMPARE(card->RFID_READER(2), 1);
+    QCOMPARE(card->RFID_READER(5), 0);
+    QCOMPARE(card->TimeZone(), 2);
+    QCOMPARE(card->Abonament2(), 1);
+}
+
+void tst_UserRecords::picture()
+{
+    const QByteArray jpeg = jpegBase64(8, 6);
+    auto u = recordOf<TUser>("{\"ID\":1,\"PICTURE\":\"" + jpeg + "\"}");
+    QVERIFY(u->HasPicture());
+    QCOMPARE(u->Picture().size(), QSize(8, 6));
+    // BMP out, and back in.
+    const QString b64 = BitmapToBase64(u->Picture());
+    QVERIFY(b64.split("\r\n").first().size() == 76);
+    const QImage back = Base64ToBitmap(b64);
+    QCOMPARE(back.size(), QSize(8, 6));
+    QVERIFY(BitmapToBase64(QImage()).isEmpty());
+    // A clone has its own picture; freeing it leaves the original.
+    auto c = u->Clone();
+    c->FreeImage();
+    QVERIFY(!c->HasPicture() && u->HasPicture());
+
+    for (const QByteArray& bad : {QByteArray(""), QByteArray("!!notbase64"), QByteArray("AAAA")}) {
+        auto v = recordOf<TUser>("{\"ID\":2,\"PICTURE\":\"" + bad + "\",\"LPR\":1}");
+        QVERIFY(!v->HasPicture());
+        QCOMPARE(v->LPR(), 1); // the keys after the picture are read all the same
+    }
+}
+
+void tst_UserRecords::userListAnswerKeepsFilteredListValid()
+{
+    loadUsers();
+    QCOMPARE(UserList().size(), 4);
+    QCOMPARE(filteredIds(), QStringList({"1", "2", "10"})); // mode 0: enabled only
+    ApplyUserFilter("Anna", 0);
+    QCOMPARE(filteredIds(), QStringList({"10"}));
+
+    // An undecodable picture costs only the picture, not the answer.
+    QVERIFY(dispatchAnswer(answer("userlist12",
+        R"({"ID":20,"FIRST_NAME":"Anna","PICTURE":"@@@"},{"ID":21,"FIRST_NAME":"Annabel"})", 2)));
+    QCOMPARE(UserList().size(), 2);
+    QCOMPARE(filteredIds(), QStringList({"20", "21"})); // the stored filter applies again
+
+    // A broken answer keeps what was read, and the filtered list only points at it.
+    QVERIFY(!dispatchAnswer(answer("userlist", R"({"ID":30,"FIRST_NAME":"Anna"},7,{"ID":31})", 3)));
+    QCOMPARE(UserList().size(), 1);
+    QCOMPARE(filteredIds(), QStringList({"30"}));
+    QCOMPARE(FilteredUserList().first(), UserList().at(0));
+}
+
+void tst_UserRecords::filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("empty, all enabled") << "" << 0 << QStringList{"1", "2", "10"};
+    QTest::newRow("in") << "" << 1 << QStringList{"1", "10"};
+    QTest::newRow("out") << "" << 2 << QStringList{"2"};
+    QTest::newRow("left") << "" << 3 << QStringList{"3"};
+    QTest::newRow("contains ignoring case") << "ПЕТРОВ" << 0 << QStringList{"1", "2"};
+    QTest::newRow("card digits") << "100" << 0 << QStringList{"1", "2"};
+    QTest::newRow("additional info") << "нощна" << 0 << QStringList{"2"};
+    QTest::newRow("department") << "склад" << 0 << QStringList{"1"};
+    QTest::newRow("ext id") << "77" << 0 << QStringList{"1"};
+    QTest::newRow("exact card") << "\"1001\"" << 0 << QStringList{"1"};
+    QTest::newRow("exact is case-sensitive") << "\"anna\"" << 0 << QStringList{};
+    QTest::newRow("exact left") << "\"anna\"" << 3 << QStringList{"3"};
+    QTest::newRow("exact screen name") << " \"ann\" " << 0 << QStringList{"10"};
+    QTest::newRow("exact not partial") << "\"100\"" << 0 << QStringList{};
+    QTest::newRow("words in order") << "иван иванов" << 0 << QStringList{"1"};
+    QTest::newRow("words out of order") << "иванов иван" << 0 << QStringList{};
+    QTest::newRow("words across empty middle name") << "мария петрова" << 0 << QStringList{"2"};
+    QTest::newRow("many blanks") << "иван    иванов" << 0 << QStringList{"1"};
+    QTest::newRow("unbalanced bracket matches nothing") << "(иван" << 0 << QStringList{};
+    QTest::newRow("no match") << "zzz" << 0 << QStringList{};
+}
+
+void tst_UserRecords::filter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, mode);
+    QFETCH(QStringList, ids);
+    loadUsers();
+    ApplyUserFilter(text, mode);
+    QCOMPARE(filteredIds(), ids);
+    QCOMPARE(UserFilterText, text);
+    QCOMPARE(UserFilterMode, mode);
+}
+
+void tst_UserRecords::sortToggles()
+{
+    loadUsers();
+    ApplyUserFilter("", 0); // 1 Иван, 2 Мария, 10 Anna
+    QVERIFY(SortFilteredUsers(uscFirstName, true));
+    QCOMPARE(filteredIds(), QStringList({"10", "1", "2"}));
+    QVERIFY(SortFilteredUsers(uscFirstName, true));
+    QCOMPARE(filteredIds(), QStringList({"2", "1", "10"}));
+    QVERIFY(UserSortDescending);
+    QVERIFY(SortFilteredUsers(uscCard, true)); // another column: ascending; "1001" < "1002" < "99"
+    QCOMPARE(filteredIds(), QStringList({"1", "2", "10"}));
+    QVERIFY(!UserSortDescending);
+    // A re-sort without toggle keeps column and direction.
+    ApplyUserFilter("", 0);
+    ApplyUserFilter("", 1);
+    QVERIFY(SortFilteredUsers(-5, false));
+    QCOMPARE(filteredIds(), QStringList({"1", "10"}));
+    QVERIFY(!SortFilteredUsers(7, true));
+    QCOMPARE(UserSortColumn, 7);
+
+    // Equal texts order by the ID as text; letters compare ignoring case.
+    ResetUserLists();
+    QVERIFY(dispatchAnswer(answer("userlist",
+        R"({"ID":12,"LAST_NAME":"smith"},{"ID":3,"LAST_NAME":"Smith"},{"ID":2,"LAST_NAME":"SMITH"})", 3)));
+    QVERIFY(SortFilteredUsers(uscLastName, true));
+    QCOMPARE(filteredIds(), QStringList({"12", "2", "3"}));
+}
+
+void tst_UserRecords::listOperations()
+{
+    loadUsers();
+    ApplyUserFilter("Anna", 0);
+    QCOMPARE(FindUserIndex(10), 3);
+    QCOMPARE(FindUserIndex(77), -1);
+
+    auto fails = recordOf<TUser>(R"({"ID":50,"FIRST_NAME":"Bob"})");
+    QCOMPARE(AddUserToLists(*fails), -1);
+    QCOMPARE(UserList().size(), 5);
+    QCOMPARE(filteredIds(), QStringList({"10"}));
+    auto passes = recordOf<TUser>(R"({"ID":51,"FIRST_NAME":"Annabel"})");
+    QCOMPARE(AddUserToLists(*passes), 1);
+    QVERIFY(FilteredUserList().at(1) != passes.get()); // a copy is kept
+
+    auto renamed = recordOf<TUser>(R"({"ID":10,"FIRST_NAME":"Zed","CARD":99})");
+    QCOMPARE(ReplaceUserInLists(*renamed), 0);
+    QCOMPARE(UserList().at(3)->FIRST_NAME(), "Zed");
+    QCOMPARE(FilteredUserList().at(0), UserList().at(3)); // not filtered again
+    QCOMPARE(ReplaceUserInLists(*recordOf<TUser>(R"({"ID":1,"FIRST_NAME":"X"})")), -1);
+    QCOMPARE(UserList().at(0)->FIRST_NAME(), "X");
+    QCOMPARE(ReplaceUserInLists(*recordOf<TUser>(R"({"ID":999})")), -1);
+
+    QCOMPARE(SetUserDirectionByCard(0, 99), 0);
+    QCOMPARE(UserList().at(3)->DIRECTION(), 0);
+    QCOMPARE(SetUserDirectionByCard(1, 1002), -1); // not in the view, changed in the list
+    QCOMPARE(UserList().at(1)->DIRECTION(), 1);
+    QCOMPARE(SetUserDirectionByCard(1, 123456), -1);
+
+    QString message = "unchanged";
+    QCOMPARE(RemoveUserFromLists(*recordOf<TUser>(R"({"ID":999})"), message), -1);
+    QCOMPARE(message, "unchanged");
+    QCOMPARE(RemoveUserFromLists(*recordOf<TUser>(R"({"ID":2})"), message), 1);
+    QCOMPARE(message, "Премахнат потребител Мария  Петрова (maria)");
+    QCOMPARE(UserList().size(), 5);
+    QCOMPARE(RemoveUserFromLists(*recordOf<TUser>(R"({"ID":10})"), message), 2);
+    QCOMPARE(filteredIds(), QStringList({"51"}));
+}
+
+void tst_UserRecords::duplicateIdsNeverLeaveDanglingEntries()
+{
+    // Two records with one ID, the second first in the view after sorting:
+    // replacing or removing frees the first record of UserList and must take
+    // exactly that record out of the view.
+    QVERIFY(dispatchAnswer(answer("userlist",
+        R"({"ID":7,"FIRST_NAME":"b"},{"ID":7,"FIRST_NAME":"a"})", 2)));
+    QVERIFY(SortFilteredUsers(uscFirstName, true));
+    TUser* second = UserList().at(1);
+    QCOMPARE(FilteredUserList().at(0), second);
+    QCOMPARE(ReplaceUserInLists(*recordOf<TUser>(R"({"ID":7,"FIRST_NAME":"c"})")), 1);
+    for (TUser* u : FilteredUserList())
+        QVERIFY(u == UserList().at(0) || u == UserList().at(1));
+    QString message;
+    QCOMPARE(RemoveUserFromLists(*recordOf<TUser>(R"({"ID":7})"), message), 0);
+    QCOMPARE(FilteredUserList().size(), 1);
+    QCOMPARE(FilteredUserList().at(0), UserList().at(0));
+}
+
+void tst_UserRecords::simpleUserList()
+{
+    loadUsers();
+    CreateSimpleUserList(true);
+    QCOMPARE(SimpleUserList()->count(), 3);
+    QCOMPARE(SimpleUserList()->at(0).text, "Anna  Adams (ann)");
+    QCOMPARE(SimpleUserList()->at(0).id, 10u);
+    CreateSimpleUserList(false);
+    QCOMPARE(SimpleUserList()->count(), 4);
+    QVERIFY(SimpleUserList()->indexOfId(3) >= 0);
+}
+
+QTEST_MAIN(tst_UserRecords)
+#include "tst_UserRecords.moc"

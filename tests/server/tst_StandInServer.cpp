@@ -1,0 +1,604 @@
+// End-to-end tests of the stand-in server, driven through the client's real
+// link (request operations, framing, dispatcher, record readers) and through a
+// bare second client.
+#include "Database.h"
+#include "Passwords.h"
+#include "RawClient.h"
+#include "Server.h"
+#include "Simulator.h"
+#include "link/ClientThread.h"
+#include "link/Dispatch.h"
+#include "link/LinkState.h"
+#include "model/Controller.h"
+#include "model/LoginUser.h"
+#include "model/MessageQueue.h"
+#include "model/RecordReaders.h"
+#include "model/User.h"
+#include "model/UserList.h"
+#include "support/Recorders.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+constexpr int kDemoUsers = 40;
+constexpr int kDemoControllers = 6;
+const QString kAdminPassword = QStringLiteral("tajna-1234");
+
+// A server on a free port with its data in a temporary folder. The first start
+// makes the demo data; with an administrator password it is used there (and
+// set again at every later start).
+struct ServerFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<TStandInServer> server;
+    quint16 port = 0;
+    QString adminPassword = kAdminPassword;
+    QString operatorPassword;
+    qint64 fakeNow = 0;
+    bool fakeClock = false;
+
+    bool start()
+    {
+        TServerConfig c;
+        c.dataDir = dir.path();
+        c.port = port; // 0 the first time; the same port after a restart
+        c.demoUsers = kDemoUsers;
+        c.sessionIdleMs = 60000;
+        c.adminPassword = adminPassword;
+        server = std::make_unique<TStandInServer>(c);
+        QString error;
+        if (!server->start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        if (fakeClock)
+            server->setClock([this] { return fakeNow; });
+        port = server->port();
+        for (const auto& [name, pw] : server->newPasswords())
+            if (name == QLatin1String("operator"))
+                operatorPassword = pw;
+        return true;
+    }
+    void stop() { server.reset(); }
+};
+
+// The client's real link, with a window that records its notices.
+struct LinkSide {
+    ResultRecorder window;
+    std::unique_ptr<TClientThread> link;
+
+    explicit LinkSide(quint16 port)
+        : link(std::make_unique<TClientThread>(QStringLiteral("127.0.0.1"), port))
+    {
+        ClientThread = link.get();
+    }
+    ~LinkSide() { ClientThread = nullptr; }
+    quint32 h() const { return window.handle(); }
+
+    bool notice(const QString& name, int code = 0, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor(
+            [&] { return window.results.contains(ResultRecorder::Result{name, code}); }, timeoutMs);
+    }
+    bool signIn(const QString& name, const QString& password)
+    {
+        window.results.clear();
+        link->Login(h(), name, password);
+        return notice(QStringLiteral("l0g1n")) && !ServerSession.isEmpty();
+    }
+};
+
+void resetClientState()
+{
+    ServerSession.clear();
+    LoginError.clear();
+    BroadcastsEnabled = false;
+    ResponseCount = 0;
+    UserList().clear();
+    FilteredUserList().clear();
+    ControllerList().clear();
+    LoginUserList().clear();
+    MessageQueueList().clear();
+    SingleUser().reset();
+}
+
+QByteArray userQuery(const QString& first, const QString& last, qint64 card)
+{
+    TJsonWriter w;
+    w.beginObject()
+        .field("FOR_GROUP", 0)
+        .field("FIRST_NAME", first)
+        .field("SUR_NAME", "")
+        .field("LAST_NAME", last)
+        .field("MANDATORY_INFO", first + QLatin1Char(' ') + last)
+        .field("CARD", card)
+        .field("ID_EDIT", 0)
+        .field("ID_DEPARTMENT", 2)
+        .endObject();
+    return w.take();
+}
+
+QByteArray idQuery(const char* key, qint64 id, int action = 0)
+{
+    TJsonWriter w;
+    w.beginObject().field(key, id);
+    if (action)
+        w.field("BROADCAST_ID", action);
+    w.endObject();
+    return w.take();
+}
+
+} // namespace
+
+class tst_StandInServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signInAndStartUpRequests();
+    void operatorListAndStorageKeepNoPasswords();
+    void userAddedByTheLinkReachesTheOtherClient();
+    void userAddedElsewhereReachesTheLink();
+    void userDeletedIsAnnouncedWithItsNames();
+    void restartKeepsDataAndAsksForANewSignIn();
+    void badInput_data();
+    void badInput();
+    void randomBytesDoNotStopTheServer();
+    void idleSessionExpires();
+    void rightsAreCheckedByTheServer();
+    void simulatedEventsReachTheLink();
+    void highRatesArriveCompleteAndAreStored();
+    void rateTexts_data();
+    void rateTexts();
+    void cleanupTestCase() { m_shared.reset(); }
+
+private:
+    std::unique_ptr<ServerFixture> m_shared; // one server for the rows of badInput
+};
+
+void tst_StandInServer::initTestCase()
+{
+    RegisterRecordReaders();
+    AppVersion = QStringLiteral("1.0.0.1");
+    ServerTimeout = 20000;
+}
+
+void tst_StandInServer::init()
+{
+    resetClientState();
+}
+
+void tst_StandInServer::cleanup()
+{
+    resetClientState();
+}
+
+void tst_StandInServer::signInAndStartUpRequests()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+
+    QVERIFY(a.link->GetAdmins(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("login")));
+    QCOMPARE(LoginUserList().size(), 2);
+    QCOMPARE(LoginUserList().at(0)->UserName(), QStringLiteral("admin"));
+    QCOMPARE(LoginUserList().at(0)->AccessLvl(), QString(35, QLatin1Char('1')));
+
+    QVERIFY(!a.signIn(QStringLiteral("admin"), QStringLiteral("wrong")));
+    QVERIFY(!LoginError.isEmpty());
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+
+    // What the main window asks for at start-up, each answered to it.
+    a.window.results.clear();
+    QVERIFY(a.link->GetLogStatus(a.h()));
+    QVERIFY(a.link->GetCustomClient(a.h()));
+    QVERIFY(a.link->GetScheduleList(a.h()));
+    QVERIFY(a.link->WorkstationCmd(a.h(), 0, nullptr));
+    QVERIFY(a.link->GetUserList(a.h(), 0));
+    QVERIFY(a.link->GetControllerList(a.h(), 0));
+    QVERIFY(a.link->GetDepartmentStream(a.h()));
+    QVERIFY(a.link->CheckForUpdate(a.h()));
+    for (const char* name : {"getlogstatus", "getcustomclient", "getschedulelist",
+                             "workstation_list", "userlist", "controllerlist",
+                             "getdepartmentstream", "check_for_update"})
+        QVERIFY2(a.notice(QLatin1String(name)), name);
+    QCOMPARE(UserList().size(), kDemoUsers);
+    QCOMPARE(ControllerList().size(), kDemoControllers);
+    QVERIFY(!UserList().at(0)->FIRST_NAME().isEmpty());
+    QVERIFY(!UserList().at(0)->DEPT_NAME().isEmpty());
+    QCOMPARE(ControllerList().at(0)->Online(), quint8(2));
+    for (const auto& [name, code] : a.window.results)
+        QVERIFY2(code == 0, qPrintable(name));
+}
+
+void tst_StandInServer::operatorListAndStorageKeepNoPasswords()
+{
+    ServerFixture f;
+    f.adminPassword.clear(); // the first start makes one up
+    QVERIFY(f.start());
+    const QString adminPassword = f.server->newPasswords().value(0).second;
+    QCOMPARE(f.server->newPasswords().value(0).first, QStringLiteral("admin"));
+    QVERIFY(adminPassword.size() >= 12 && adminPassword.size() <= 20);
+
+    RawClient c(f.port);
+    const auto* list = c.ask(QStringLiteral("login"), 80);
+    QVERIFY(list);
+    QCOMPARE(list->bodySize(), 2);
+    for (const char* secret : {"PASSWORD", "PWHASH", "argon2"})
+        QVERIFY(!list->bytes.contains(secret));
+
+    QSqlQuery q(f.server->database().db());
+    QVERIFY(q.exec(QStringLiteral("SELECT PWHASH FROM OPERATORS WHERE ID=1")) && q.next());
+    const QByteArray hash = q.value(0).toString().toLatin1();
+    QVERIFY(hash.startsWith("$argon2id$"));
+    QVERIFY(!hash.contains(adminPassword.toLatin1()));
+    QVERIFY(Passwords::verify(hash, adminPassword));
+    QVERIFY(!Passwords::verify(hash, adminPassword + QLatin1Char('x')));
+    QVERIFY(c.signIn(QStringLiteral("admin"), adminPassword));
+}
+
+void tst_StandInServer::userAddedByTheLinkReachesTheOtherClient()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    BroadcastsEnabled = true;
+    RawClient b(f.port);
+    QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
+
+    TReqUser u;
+    u.first_name_ = QStringLiteral("Калина");
+    u.sur_name_ = QStringLiteral("Петрова");
+    u.last_name_ = QStringLiteral("Добрева");
+    u.mandatory_info_ = QStringLiteral("Калина Добрева");
+    u.card_ = 777001;
+    u.pic_ = QImage(8, 6, QImage::Format_RGB32);
+    u.pic_.fill(Qt::darkCyan);
+    u.ext = QStringLiteral("bmp");
+    QVERIFY(a.link->userAdd(a.h(), u));
+    QVERIFY(a.notice(QStringLiteral("addedituser")));
+    const qint64 id = ResponseCount; // the new user's ID travels as COUNT
+    QCOMPARE(id, qint64(kDemoUsers + 1));
+
+    QVERIFY(a.link->BroadcastUser(id, 1));
+    const auto* push = b.waitFor([](const RawClient::Frame& fr) { return fr.isPush(); });
+    QVERIFY(push);
+    QCOMPARE(push->source(), 2);
+    QCOMPARE(push->action(), 1);
+    QCOMPARE(push->body(1)["CMD"].toInt(), 21);
+    QCOMPARE(push->body(2)["ID"].toInt64(), id);
+    QCOMPARE(push->body(2)["FIRST_NAME"].text(), u.first_name_);
+    // The sender's request ends with the acknowledgement; the sender gets no push.
+    QTRY_VERIFY(a.link->queue().empty());
+    QCOMPARE(MessageQueueList().size(), 0);
+
+    // The picture is kept as sent.
+    QVERIFY(a.link->GetSingleUser(a.h(), id));
+    QVERIFY(a.notice(QStringLiteral("getsingleuser")));
+    QVERIFY(SingleUser());
+    QCOMPARE(SingleUser()->LAST_NAME(), u.last_name_);
+    QCOMPARE(SingleUser()->Picture().size(), QSize(8, 6));
+}
+
+void tst_StandInServer::userAddedElsewhereReachesTheLink()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    BroadcastsEnabled = true;
+    RawClient b(f.port);
+    QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
+
+    const auto* added = b.ask(QStringLiteral("addedituser12"), 228,
+                              userQuery(QStringLiteral("Борислав"), QStringLiteral("Ганчев"), 4242));
+    QVERIFY(added && added->error() == 0);
+    const qint64 id = added->header()["COUNT"].toInt64();
+    QVERIFY(id > kDemoUsers);
+    const auto* ack = b.ask(QStringLiteral("uid_broadcast"), 21, idQuery("ID_USER", id, 1));
+    QVERIFY(ack && ack->isAck());
+
+    QTRY_COMPARE(MessageQueueList().size(), 1);
+    const TMessageQueue* e = MessageQueueList().first();
+    QCOMPARE(e->fQueueMode, qmUserEvent);
+    QCOMPARE(e->fQueueAction, qaAdd);
+    const auto* user = dynamic_cast<const TUser*>(e->fQueueClass.get());
+    QVERIFY(user);
+    QCOMPARE(qint64(user->ID()), id);
+    QCOMPARE(user->LAST_NAME(), QStringLiteral("Ганчев"));
+    QCOMPARE(user->DEPT_NAME(), QStringLiteral("Счетоводство"));
+    QCOMPARE(user->CARD(), quint64(4242));
+}
+
+void tst_StandInServer::userDeletedIsAnnouncedWithItsNames()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    RawClient b(f.port);
+    QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
+    const QByteArray before = f.server->database().userJson(5, false);
+    QVERIFY(!before.isEmpty());
+
+    QVERIFY(a.link->userDelete(a.h(), 5));
+    QVERIFY(a.notice(QStringLiteral("deleteuser")));
+    QVERIFY(a.link->GetUserList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("userlist")));
+    QCOMPARE(UserList().size(), kDemoUsers - 1);
+    QCOMPARE(FindUserIndex(5), -1);
+
+    QVERIFY(a.link->BroadcastUser(5, 3));
+    const auto* push = b.waitFor([](const RawClient::Frame& fr) { return fr.isPush(); });
+    QVERIFY(push);
+    QCOMPARE(push->action(), 3);
+    QCOMPARE(push->body(2)["ID"].toInt64(), 5);
+    QVERIFY(!push->body(2)["LAST_NAME"].text().isEmpty());
+    QVERIFY(before.contains(push->body(2)["LAST_NAME"].text().toUtf8()));
+
+    const auto* single = b.ask(QStringLiteral("getsingleuser"), 230, idQuery("ID_EDIT", 5));
+    QVERIFY(single);
+    QCOMPARE(single->header()["COUNT"].toInt(), 0);
+    QCOMPARE(single->bodySize(), 0);
+}
+
+void tst_StandInServer::restartKeepsDataAndAsksForANewSignIn()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    TReqUser u;
+    u.first_name_ = QStringLiteral("Радка");
+    u.last_name_ = QStringLiteral("Пиратка");
+    u.mandatory_info_ = QStringLiteral("Радка П.");
+    QVERIFY(a.link->userAdd(a.h(), u));
+    QVERIFY(a.notice(QStringLiteral("addedituser")));
+
+    f.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() != ssConnected, 10000);
+    QVERIFY(f.start());
+    QVERIFY(f.server->newPasswords().isEmpty()); // no new demo data
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() == ssConnected, 10000);
+
+    // The old session ended with the old server.
+    a.window.results.clear();
+    QVERIFY(a.link->GetUserList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("userlist"), 9));
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    QVERIFY(a.link->GetUserList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("userlist")));
+    QCOMPARE(UserList().size(), kDemoUsers + 1);
+    QCOMPARE(UserList().last()->MANDATORY_INFO(), u.mandatory_info_);
+}
+
+void tst_StandInServer::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("uid");  // the UID an error answer carries
+    QTest::addColumn<int>("error");    // -1: dropped without an answer
+    QTest::addColumn<int>("hndl");     // HNDL the error answer echoes
+    QTest::newRow("not JSON") << QByteArray("[nonsense, {]") << QString() << -1 << 0;
+    QTest::newRow("brackets crossed")
+        << QByteArray("[{\"UID\":\"userlist\",\"EXE\":224]") << QString() << -1 << 0;
+    QTest::newRow("not an array") << QByteArray("{\"UID\":\"userlist\"}") << QString() << -1 << 0;
+    QTest::newRow("no UID") << QByteArray("[{\"EXE\":224,\"QRY\":\"{}\"}]") << QString() << -1 << 0;
+    QTest::newRow("no code") << QByteArray("[{\"UID\":\"userlist\",\"QRY\":\"{}\",\"HNDL\":3}]")
+                             << QStringLiteral("userlist") << 5 << 3;
+    QTest::newRow("code out of range")
+        << QByteArray("[{\"UID\":\"userlist\",\"QRY\":\"{}\",\"EXE\":999}]")
+        << QStringLiteral("userlist") << 5 << 0;
+    QTest::newRow("QRY not a string")
+        << QByteArray("[{\"UID\":\"userlist\",\"QRY\":{},\"EXE\":224}]") << QStringLiteral("userlist")
+        << 5 << 0;
+    QTest::newRow("two objects")
+        << QByteArray("[{\"UID\":\"userlist\",\"QRY\":\"{}\",\"EXE\":224},{}]")
+        << QStringLiteral("userlist") << 5 << 0;
+    QTest::newRow("unknown code") << RawClient::request("mystery", 200, "{}", "S")
+                                  << QStringLiteral("mystery") << 5 << 7;
+    QTest::newRow("UID of another code") << RawClient::request("deleteuser", 224, "{}", "S")
+                                         << QStringLiteral("deleteuser") << 5 << 7;
+    QTest::newRow("QRY not JSON") << RawClient::request("userlist", 224, "{oops", "S")
+                                  << QStringLiteral("userlist") << 5 << 7;
+    QTest::newRow("no session") << RawClient::request("userlist", 224, "{}", "")
+                                << QStringLiteral("userlist") << 9 << 7;
+    QTest::newRow("another session") << RawClient::request("userlist", 224, "{}", "0123abcd")
+                                     << QStringLiteral("userlist") << 9 << 7;
+}
+
+void tst_StandInServer::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, uid);
+    QFETCH(int, error);
+    QFETCH(int, hndl);
+    if (!m_shared) {
+        m_shared = std::make_unique<ServerFixture>();
+        QVERIFY(m_shared->start());
+    }
+    RawClient c(m_shared->port);
+    QVERIFY(c.signIn(QStringLiteral("admin"), kAdminPassword));
+    // "S" stands for this client's own session.
+    bytes.replace("\"SESSION\":\"S\"", "\"SESSION\":\"" + c.session.toLatin1() + "\"");
+    const qsizetype before = qsizetype(c.frames.size());
+    c.sendRaw(bytes);
+
+    // The server goes on answering the same connection.
+    const auto* alive = c.ask(QStringLiteral("login"), 80);
+    QVERIFY(alive);
+    QCOMPARE(alive->bodySize(), 2);
+    const qsizetype after = qsizetype(c.frames.size());
+    if (error < 0) {
+        QCOMPARE(after - before, 1); // only the answer to the operator list
+    } else {
+        QCOMPARE(after - before, 2);
+        const auto& answer = c.frames[size_t(before)];
+        QCOMPARE(answer.uid(), uid);
+        QCOMPARE(answer.error(), error);
+        QCOMPARE(answer.header()["HNDL"].toInt(), hndl);
+    }
+}
+
+void tst_StandInServer::randomBytesDoNotStopTheServer()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    RawClient c(f.port);
+    QVERIFY(c.signIn(QStringLiteral("admin"), kAdminPassword));
+    // Valid requests with bytes changed at random, sent back to back.
+    QRandomGenerator rnd(7);
+    const QByteArray valid = RawClient::request("userlist", 224, "{\"FOR_GROUP\":0}", c.session);
+    for (int i = 0; i < 400; ++i) {
+        QByteArray b = valid;
+        for (int k = 0; k < 1 + int(rnd.bounded(4)); ++k)
+            b[rnd.bounded(int(b.size()))] = char(rnd.bounded(256));
+        c.sendRaw(b);
+    }
+    // Whatever those did, a clean request is still answered on a fresh connection.
+    RawClient d(f.port);
+    QVERIFY(d.signIn(QStringLiteral("admin"), kAdminPassword));
+    const auto* list = d.ask(QStringLiteral("userlist"), 224, "{\"FOR_GROUP\":0}");
+    QVERIFY(list);
+    QCOMPARE(list->bodySize(), kDemoUsers);
+}
+
+void tst_StandInServer::idleSessionExpires()
+{
+    ServerFixture f;
+    f.fakeClock = true;
+    QVERIFY(f.start());
+    RecordingHooks hooks;
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+
+    // Requests keep a session alive.
+    for (int i = 0; i < 3; ++i) {
+        f.fakeNow += 50000;
+        a.window.results.clear();
+        QVERIFY(a.link->GetLogStatus(a.h()));
+        QVERIFY(a.notice(QStringLiteral("getlogstatus")));
+    }
+    f.fakeNow += 60001;
+    QVERIFY(a.link->GetCustomClient(a.h()));
+    QVERIFY(a.notice(QStringLiteral("getcustomclient"), 10));
+    QCOMPARE(hooks.sessionExpired, 1);
+    // The expired session is gone: the next request is refused as unknown.
+    QVERIFY(a.link->GetScheduleList(a.h()));
+    QVERIFY(a.notice(QStringLiteral("getschedulelist"), 9));
+    QCOMPARE(hooks.invalidCredential, 1);
+}
+
+void tst_StandInServer::rightsAreCheckedByTheServer()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    RawClient op(f.port);
+    QVERIFY(op.signIn(QStringLiteral("operator"), f.operatorPassword));
+    // The demo operator keeps users but may not change controllers.
+    const auto* del = op.ask(QStringLiteral("controlleroperation"), 8, idQuery("ID_CONTROLLER", 1));
+    QVERIFY(del);
+    QCOMPARE(del->error(), 5);
+    const auto* list = op.ask(QStringLiteral("controllerlist"), 225, "{\"FOR_GROUP\":0}");
+    QVERIFY(list);
+    QCOMPARE(list->bodySize(), kDemoControllers);
+    const auto* add = op.ask(QStringLiteral("addedituser"), 228,
+                             userQuery(QStringLiteral("Тест"), QStringLiteral("Тестов"), 0));
+    QVERIFY(add);
+    QCOMPARE(add->error(), 0);
+    QVERIFY(add->header()["COUNT"].toInt64() > kDemoUsers);
+    // The duplicate check sees the screen name now taken by that user.
+    const auto* dup = op.ask(QStringLiteral("check_user_exists"), 39,
+                             "{\"ID_USER\":0,\"MANDATORY_INFO\":\"\\u0422\\u0435\\u0441\\u0442 "
+                             "\\u0422\\u0435\\u0441\\u0442\\u043E\\u0432\",\"CARD_ID\":0,"
+                             "\"LICENSE_PLATE\":\"\",\"EXT_ID\":0}");
+    QVERIFY(dup);
+    QCOMPARE(dup->body(0)["RESULT"].toInt(), 2);
+}
+
+void tst_StandInServer::simulatedEventsReachTheLink()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    RecordingHooks hooks;
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    QVERIFY(a.link->GetControllerList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("controllerlist")));
+    BroadcastsEnabled = true;
+
+    QCOMPARE(f.server->simulator().generate(300), 300);
+    QSet<int> modes;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (auto e = MessageQueueList().takeFirst())
+                modes.insert(e->fQueueMode);
+            return modes.size() == 4;
+        }(),
+        10000);
+    QVERIFY(modes.contains(qmLogEvent));
+    QVERIFY(modes.contains(qmLogUser));
+    QVERIFY(modes.contains(qmTemperatureEvent));
+    QVERIFY(modes.contains(gmDigitalInputEvent));
+}
+
+void tst_StandInServer::highRatesArriveCompleteAndAreStored()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    RawClient c(f.port);
+    QVERIFY(c.signIn(QStringLiteral("operator"), f.operatorPassword));
+    f.server->simulator().setRate(20000);
+    QVERIFY(QTest::qWaitFor([&] { return c.pushCount() >= 20000; }, 60000));
+    f.server->simulator().setRate(0);
+    const qint64 made = f.server->simulator().generated();
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(c.pushCount()), made, 20000);
+    QCOMPARE(c.badFrames, 0);
+    qint64 cardReads = 0;
+    for (const auto& fr : c.frames)
+        cardReads += fr.isPush() && fr.source() == 1 && fr.body(3).isArray();
+    QVERIFY(cardReads > made / 2);
+    QCOMPARE(f.server->database().eventCount(), cardReads);
+}
+
+void tst_StandInServer::rateTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("rate"); // -1: refused
+    QTest::newRow("off") << "off" << 0.0;
+    QTest::newRow("zero") << "0" << 0.0;
+    QTest::newRow("one a minute") << "1/min" << 1.0 / 60.0;
+    QTest::newRow("per minute") << "30/min" << 0.5;
+    QTest::newRow("bare number") << "10" << 10.0;
+    QTest::newRow("fraction per second") << "2.5/s" << 2.5;
+    QTest::newRow("most") << "100000/s" << 100000.0;
+    QTest::newRow("too slow") << "0.5/min" << -1.0;
+    QTest::newRow("too fast") << "100001" << -1.0;
+    QTest::newRow("negative") << "-5" << -1.0;
+    QTest::newRow("unknown unit") << "5/h" << -1.0;
+    QTest::newRow("empty") << "" << -1.0;
+}
+
+void tst_StandInServer::rateTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(double, rate);
+    const auto r = TEventSimulator::ParseRate(text);
+    if (rate < 0) {
+        QVERIFY(!r);
+    } else {
+        QVERIFY(r);
+        QCOMPARE(*r, rate);
+    }
+}
+
+QTEST_MAIN(tst_StandInServer)
+#include "tst_StandInServer.moc"
