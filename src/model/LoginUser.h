@@ -17,6 +17,8 @@ public:
     const QString& UserName() const { return fUserName; }
     const QString& AccessLvl() const { return fAccessLvl; }
     quint32 ID() const { return fID; }
+    // The operator list shown before sign-in keeps no passwords.
+    void forgetPassword() { fPassword.clear(); }
     // Null when the answer had no CONTROLLERS key.
     const TOwnerList<TController>* Controllers() const { return fControllers.get(); }
 

@@ -52,6 +52,17 @@ void readUsersHereOrNot(const TFrameBody& body, TDispatchContext&)
                                }});
 }
 
+// The operator list: whatever the server sends, no password is kept.
+void readOperatorList(const TFrameBody& body, TDispatchContext&)
+{
+    ReadList(body, TListHolder{[] { LoginUserList().clear(); },
+                               [](const JsonValue& o) {
+                                   auto u = std::make_unique<TLoginUser>(o);
+                                   u->forgetPassword();
+                                   LoginUserList().append(std::move(u));
+                               }});
+}
+
 } // namespace
 
 void RegisterUserReaders()
@@ -59,7 +70,7 @@ void RegisterUserReaders()
     RegisterReader("userlist", readUserList);
     RegisterReader("getsingleuser", readSingleUser);
     RegisterListReader<TCard>("getcardlist", CardList());
-    RegisterListReader<TLoginUser>("login", LoginUserList());
+    RegisterReader("login", readOperatorList);
     RegisterListReader<TLoginUser>("software_user_rights", SoftwareUserRightsList());
     RegisterListReader<TUser>("card_use_times", UsersHereList());
     RegisterReader("user_here_or_not", readUsersHereOrNot);

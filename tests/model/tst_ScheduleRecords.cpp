@@ -420,9 +420,9 @@ void tst_ScheduleRecords::departmentStreamAnswer()
     QVERIFY(dispatchAnswer(answer("getdepartmentstream", R"({"OTHER":1})")));
     QCOMPARE(DepartmentList().size(), 1);
     // An element without a required key drops the answer after what was read.
-    QVERIFY(!dispatchAnswer(answer(
-        "getdepartmentstream",
-        R"({"DEPARTMENTS":"[{\"ID\":0,\"NAME\":\"A\",\"ID_DEPARTMENT\":1,\"PARENT_ID\":-1},{\"ID\":0}]"})")));
+    const QString broken = QString::fromUtf8("[" + element(0, "A", 1, -1) + R"(,{"ID":0}])");
+    QVERIFY(!dispatchAnswer(
+        answer("getdepartmentstream", R"({"DEPARTMENTS":)" + TJsonWriter::quoted(broken) + "}")));
     QCOMPARE(DepartmentList().size(), 1);
     QCOMPARE(DepartmentList().at(0)->Dept_name(), "A");
 }

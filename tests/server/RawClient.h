@@ -81,7 +81,7 @@ public:
                          int timeoutMs = 10000)
     {
         const Frame* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (size_t i = size_t(from); i < frames.size(); ++i)
                     if (match(frames[i])) {

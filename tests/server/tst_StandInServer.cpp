@@ -2,6 +2,7 @@
 // link (request operations, framing, dispatcher, record readers) and through a
 // bare second client.
 #include "Database.h"
+#include "app/Globals.h"
 #include "Passwords.h"
 #include "RawClient.h"
 #include "Server.h"

@@ -5,6 +5,7 @@
 #include "app/frmServerConnectionSettings.h"
 #include "link/ClientThread.h"
 #include "link/LinkState.h"
+#include "model/LoginUser.h"
 #include "model/RecordReaders.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -134,7 +135,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(grid->currentRow(), 0);
         }
-        // The list on screen keeps no passwords.
+        // Neither the list on screen nor the operator list keeps a password.
+        for (const auto& op : LoginUserList())
+            QVERIFY(op->Password().isEmpty());
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c)
                 QVERIFY(!grid->item(r, c)->text().startsWith("pw"));
