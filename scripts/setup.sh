@@ -5,10 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core
   libgl-dev
   libsimdjson-dev zlib1g-dev libsodium-dev
   libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 

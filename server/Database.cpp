@@ -13,7 +13,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 
-Q_LOGGING_CATEGORY(lcDb, "quorvel.server.db")
+Q_LOGGING_CATEGORY(lcServerDb, "quorvel.server.db")
 
 namespace {
 
@@ -244,7 +244,7 @@ QVariant convertInput(const Input& in, const JsonValue& v)
             return QVariant(QMetaType(QMetaType::QByteArray)); // no picture: NULL
         auto bytes = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes || bytes.decoded.size() > kMaxPictureBytes) {
-            qCWarning(lcDb) << "picture not stored: not Base64 or larger than" << kMaxPictureBytes;
+            qCWarning(lcServerDb) << "picture not stored: not Base64 or larger than" << kMaxPictureBytes;
             return QVariant();
         }
         return *bytes;
@@ -291,7 +291,7 @@ qint64 saveRow(QSqlDatabase& db, const char* table, const QList<Input>& inputs,
             q.addBindValue(v);
         q.addBindValue(editId);
         if (!q.exec()) {
-            qCWarning(lcDb) << "update failed:" << q.lastError().text();
+            qCWarning(lcServerDb) << "update failed:" << q.lastError().text();
             return 0;
         }
         return q.numRowsAffected() > 0 ? editId : 0;
@@ -308,7 +308,7 @@ qint64 saveRow(QSqlDatabase& db, const char* table, const QList<Input>& inputs,
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        qCWarning(lcDb) << "insert failed:" << q.lastError().text();
+        qCWarning(lcServerDb) << "insert failed:" << q.lastError().text();
         return 0;
     }
     return q.lastInsertId().toLongLong();
@@ -385,7 +385,7 @@ bool TServerDatabase::exec(const QString& sql, QString* error)
         return true;
     if (error)
         *error = q.lastError().text();
-    qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text();
+    qCWarning(lcServerDb).noquote() << "statement failed:" << q.lastError().text();
     return false;
 }
 
@@ -446,7 +446,7 @@ qint64 TServerDatabase::insertRow(const char* table,
     for (const auto& [c, v] : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        qCWarning(lcDb) << "insert into" << table << "failed:" << q.lastError().text();
+        qCWarning(lcServerDb) << "insert into" << table << "failed:" << q.lastError().text();
         return -1;
     }
     return q.lastInsertId().toLongLong();
@@ -547,7 +547,7 @@ QList<QByteArray> TServerDatabase::userList()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(userSelect(false) + QStringLiteral(" ORDER BY U.ID")))
-        qCWarning(lcDb) << "user list:" << q.lastError().text();
+        qCWarning(lcServerDb) << "user list:" << q.lastError().text();
     while (q.next())
         out << userFrom(q, false);
     return out;
@@ -887,7 +887,7 @@ bool TServerDatabase::addEvents(const QList<TEventRow>& rows)
         for (const QVariantList* l : {&time, &ctrl, &user, &card, &reader, &state, &dir})
             q.addBindValue(*l);
         if (!q.execBatch()) {
-            qCWarning(lcDb) << "events not written:" << q.lastError().text();
+            qCWarning(lcServerDb) << "events not written:" << q.lastError().text();
             return false;
         }
         return true;

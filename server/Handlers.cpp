@@ -11,7 +11,7 @@
 #include <QLoggingCategory>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcRequests, "quorvel.server.requests")
+Q_LOGGING_CATEGORY(lcServerRequests, "quorvel.server.requests")
 
 // What a handler works with, and how it answers.
 struct TRequestContext {
@@ -84,7 +84,7 @@ void signIn(TRequestContext& c)
     const auto op = c.db().operatorByName(name);
     if (!op || !Passwords::verify(op->passwordHash, c.text("PASSWORD"))) {
         c.session.signOut();
-        qCInfo(lcRequests).noquote() << "sign-in refused for" << name << "from"
+        qCInfo(lcServerRequests).noquote() << "sign-in refused for" << name << "from"
                                      << c.session.peer();
         c.answer({object([](TJsonWriter& w) {
             w.field("Error", "Invalid user name or password");
@@ -94,7 +94,7 @@ void signIn(TRequestContext& c)
     const QString token = Passwords::newToken();
     c.session.signIn(token, op->id, op->name, op->accessLevel);
     c.session.touch(c.server.now());
-    qCInfo(lcRequests).noquote() << op->name << "signed in from" << c.session.peer();
+    qCInfo(lcServerRequests).noquote() << op->name << "signed in from" << c.session.peer();
     c.answer({object([&](TJsonWriter& w) {
         w.field("SESSION", token).field("LOG_ID", c.session.number());
     })});
@@ -199,7 +199,7 @@ void saveUser(TRequestContext& c, bool add)
         c.error(kErrorInvalidOperation);
         return;
     }
-    qCInfo(lcRequests).noquote() << c.session.operatorName() << (add ? "added" : "edited")
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << (add ? "added" : "edited")
                                  << "user" << id;
     emit c.server.usersChanged();
     // COUNT carries the user's ID: the editor announces the change with it.
@@ -213,7 +213,7 @@ void deleteUser(TRequestContext& c)
     const bool deleted = c.db().deleteUser(id);
     if (deleted) {
         c.server.rememberDeleted(2, id, record);
-        qCInfo(lcRequests).noquote() << c.session.operatorName() << "deleted user" << id;
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "deleted user" << id;
         emit c.server.usersChanged();
     }
     c.answer({}, deleted ? 1 : 0);
@@ -250,7 +250,7 @@ void cardOperation(TRequestContext& c)
 
 void relayOpen(TRequestContext& c)
 {
-    qCInfo(lcRequests).noquote() << c.session.operatorName() << "opened relay" << c.num("RELAY")
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "opened relay" << c.num("RELAY")
                                  << "of controller" << c.num("ID_CONTROLLER");
     c.answer({});
 }
@@ -290,7 +290,7 @@ void controllerOperation(TRequestContext& c)
         }
         record = c.db().controllerJson(id, c.server.controllerOnline().value(id, 2));
     }
-    qCInfo(lcRequests).noquote() << c.session.operatorName() << "changed controller" << id;
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "changed controller" << id;
     emit c.server.controllersChanged();
     c.answer({record}, 1);
 }
@@ -316,7 +316,7 @@ void relayChange(TRequestContext& c, int source, const char* idKey)
         PushFrame(source, int(action),
                   {object([&](TJsonWriter& w) { w.field("CMD", c.req.exe); }), record});
     const int n = c.server.pushToSignedIn(frame, &c.session);
-    qCDebug(lcRequests) << "change of" << idKey << id << "relayed to" << n << "clients";
+    qCDebug(lcServerRequests) << "change of" << idKey << id << "relayed to" << n << "clients";
 }
 
 } // namespace
@@ -383,11 +383,11 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
         break;
     case TRequestParse::NotJson:
     case TRequestParse::NoAddress:
-        qCWarning(lcRequests).noquote() << "request from" << session.peer() << "dropped:" << why
+        qCWarning(lcServerRequests).noquote() << "request from" << session.peer() << "dropped:" << why
                                         << "(" << frame.size() << "bytes )";
         return;
     case TRequestParse::BadShape:
-        qCWarning(lcRequests).noquote() << "request" << req.uid << "from" << session.peer()
+        qCWarning(lcServerRequests).noquote() << "request" << req.uid << "from" << session.peer()
                                         << "refused:" << why;
         session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidOperation));
         return;
@@ -408,7 +408,7 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
         for (const QString& c : entry->uids)
             uidFits |= uid.startsWith(c);
     if (!entry || !uidFits) {
-        qCWarning(lcRequests).noquote() << "unknown request" << req.uid << "code" << req.exe
+        qCWarning(lcServerRequests).noquote() << "unknown request" << req.uid << "code" << req.exe
                                         << "from" << session.peer();
         session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidOperation));
         return;
@@ -416,7 +416,7 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
 
     const JsonDocument qry = JsonDocument::parse(req.qryText);
     if (!qry.ok()) {
-        qCWarning(lcRequests).noquote() << "request" << req.uid << "refused: QRY is not JSON";
+        qCWarning(lcServerRequests).noquote() << "request" << req.uid << "refused: QRY is not JSON";
         session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidOperation));
         return;
     }
@@ -428,7 +428,7 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
         }
         const qint64 now = m_server.now();
         if (now - session.lastActivity() > m_server.config().sessionIdleMs) {
-            qCInfo(lcRequests).noquote() << "session of" << session.operatorName() << "expired";
+            qCInfo(lcServerRequests).noquote() << "session of" << session.operatorName() << "expired";
             session.signOut();
             session.send(ErrorFrame(req.uid, req.hndl, kErrorSessionExpired));
             return;
@@ -436,7 +436,7 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
         session.touch(now);
     }
     if (entry->right != 0 && !session.hasRight(entry->right)) {
-        qCWarning(lcRequests).noquote() << session.operatorName() << "lacks right" << entry->right
+        qCWarning(lcServerRequests).noquote() << session.operatorName() << "lacks right" << entry->right
                                         << "for" << req.uid;
         session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidOperation));
         return;
@@ -446,7 +446,7 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
     try {
         entry->run(ctx);
     } catch (const std::exception& e) {
-        qCWarning(lcRequests).noquote() << "request" << req.uid << "failed:" << e.what();
+        qCWarning(lcServerRequests).noquote() << "request" << req.uid << "failed:" << e.what();
         session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidOperation));
     }
 }

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
-Q_LOGGING_CATEGORY(lcSession, "quorvel.server.session")
+Q_LOGGING_CATEGORY(lcServerSession, "quorvel.server.session")
 
 TServerSession::TServerSession(QTcpSocket* socket, int number, QObject* parent)
     : QObject(parent), m_socket(socket), m_number(number)
@@ -56,7 +56,7 @@ bool TServerSession::push(const QByteArray& frame)
 {
     if (m_socket->bytesToWrite() > kMaxBacklogBytes) {
         if (m_skipped++ % 10000 == 0)
-            qCWarning(lcSession).noquote()
+            qCWarning(lcServerSession).noquote()
                 << "client" << m_peer << "is not reading; pushed events skipped:" << m_skipped;
         return false;
     }
@@ -85,7 +85,7 @@ void TServerSession::onReadyRead()
     m_buffer.remove(0, consumed);
     m_scanner.discard(consumed);
     if (m_scanner.openLength() > kMaxFrameBytes) {
-        qCWarning(lcSession).noquote() << "client" << m_peer << "sent a request over"
+        qCWarning(lcServerSession).noquote() << "client" << m_peer << "sent a request over"
                                        << kMaxFrameBytes << "bytes; connection closed";
         m_buffer.clear();
         m_scanner.reset();

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcSimulator, "quorvel.server.simulator")
+Q_LOGGING_CATEGORY(lcServerSimulator, "quorvel.server.simulator")
 
 namespace {
 // Above this rate a tick makes several events; at or below it one.

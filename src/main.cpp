@@ -4,8 +4,9 @@
 #include "app/frmLogIn.h"
 #include "app/Helpers.h"
 #include "i18n/Qlxranslator.h"
+#include "model/RecordReaders.h"
 #include "platform/gui/GuiSeams.h"
-#include "ui/main/StartWindow.h"
+#include "ui/main/frmMain.h"
 
 #include <QApplication>
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     VerboseLog = ParseVerboseSwitch(QApplication::arguments());
     InstallGuiSeams();
+    // The readers that build records from answers and pushed frames.
+    RegisterRecordReaders();
 
     // The program folder holds the configuration, language files and working
     // folders; QUORVEL_HOME moves it (for example to a folder the user can write).
@@ -34,7 +37,7 @@ int main(int argc, char** argv)
             }
             if (StartupOk) {
                 dm.ArmUpdateTimer();
-                TStartWindow w;
+                TfrmMain w;
                 w.show();
                 rc = QApplication::exec();
             } else {

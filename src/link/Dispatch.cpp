@@ -179,12 +179,13 @@ void readExistsCheck(const TFrameBody& body, TDispatchContext&)
         ExistsCheckResult = quint8(r.toInt(0, 0) & 0xFF);
 }
 
-void readCheckForUpdate(const TFrameBody& body, TDispatchContext&)
+void readCheckForUpdate(const TFrameBody& body, TDispatchContext& ctx)
 {
     if (body.size() != 1)
         return;
     const JsonValue e = body.at(0);
     AvailableVersion = e["VERSION"].text();
+    ctx.noticeValue = AvailableVersion;
     // A port outside 1..65535 cannot be connected to; keep the default then.
     const qint32 port = e["PORT"].toInt(8082, 8082);
     UpdaterPort = (port >= 1 && port <= 65535) ? quint16(port) : quint16(8082);
@@ -210,19 +211,22 @@ void readWorkTemplateId(const TFrameBody& body, TDispatchContext&)
         WorkTemplateNewID = body.at(0)["ID_TEMPLATE"].toInt(-1, -1);
 }
 
-void readImportFile(const TFrameBody& body, TDispatchContext&)
+void readImportFile(const TFrameBody& body, TDispatchContext& ctx)
 {
     ImportStatus = body.at(0)["STATUS"].toInt(-1, -1);
+    ctx.noticeValue = ImportStatus;
 }
 
-void readLogStatus(const TFrameBody& body, TDispatchContext&)
+void readLogStatus(const TFrameBody& body, TDispatchContext& ctx)
 {
     LogStatus = body.at(0)["STATUS"].toInt(0, 0);
+    ctx.noticeValue = LogStatus;
 }
 
-void readCustomClient(const TFrameBody& body, TDispatchContext&)
+void readCustomClient(const TFrameBody& body, TDispatchContext& ctx)
 {
     ClientVariant = body.at(0)["CLIENT_ID"].toInt(0, 0);
+    ctx.noticeValue = ClientVariant;
 }
 
 // "clientrequest_form_19_76": a workbook sent as text, at most SIZE bytes of it.
@@ -527,9 +531,10 @@ void DispatchResponse(const JsonValue& frame)
     // 11. Notify the window that asked, or every window.
     if (ctx.handOver)
         ObjectQueueList().append(std::make_unique<TObjectQueue>(std::move(ctx.handOver), name, name));
+    const TNoticeData data{ResponseCount, ctx.noticeValue};
     if (hndl != 0)
-        PostResult(quint32(hndl), name, 0);
+        PostResult(quint32(hndl), name, 0, data);
     else
-        PostResultToAll(name, 0);
+        PostResultToAll(name, 0, data);
     callResponded(uid);
 }

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -48,6 +49,8 @@ struct TDispatchContext {
     // "controlleroperation": the controller read from the answer; the
     // dispatcher hands it on in a TObjectQueue.
     std::unique_ptr<TOwnerClass> handOver;
+    // The value the notice of this answer carries (see TNoticeData).
+    QVariant noticeValue;
 };
 
 using TFrameReader = std::function<void(const TFrameBody& body, TDispatchContext& ctx)>;

@@ -5,6 +5,11 @@
 
 TResultEvent::TResultEvent(const QString& n, int c) : QEvent(eventType()), name(n), code(c) {}
 
+TResultEvent::TResultEvent(const QString& n, int c, const TNoticeData& d)
+    : QEvent(eventType()), name(n), code(c), data(d)
+{
+}
+
 QEvent::Type TResultEvent::eventType()
 {
     static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 128));
@@ -68,6 +73,20 @@ void PostResultToAll(const QString& name, int code)
         QCoreApplication::postEvent(w, new TResultEvent(name, code));
 }
 
+void PostResult(quint32 handle, const QString& name, int code, const TNoticeData& data)
+{
+    if (handle == 0)
+        return;
+    if (QObject* w = WindowRegistry::find(handle))
+        QCoreApplication::postEvent(w, new TResultEvent(name, code, data));
+}
+
+void PostResultToAll(const QString& name, int code, const TNoticeData& data)
+{
+    for (QObject* w : WindowRegistry::all())
+        QCoreApplication::postEvent(w, new TResultEvent(name, code, data));
+}
+
 TResultReceiver::TResultReceiver(QObject* self) : m_handle(WindowRegistry::add(self)) {}
 
 TResultReceiver::~TResultReceiver()
@@ -80,7 +99,10 @@ bool TResultReceiver::handleResultEvent(QEvent* e)
     if (e->type() != TResultEvent::eventType())
         return false;
     auto* r = static_cast<TResultEvent*>(e);
+    const TResultEvent* outer = m_current; // a nested notice (modal box) restores it after
+    m_current = r;
     onResult(r->name.toLower(), r->code);
+    m_current = outer;
     return true;
 }
 

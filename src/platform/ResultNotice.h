@@ -9,13 +9,25 @@
 #include <QPointer>
 #include <QString>
 #include <QList>
+#include <QVariant>
+
+// Values a notice carries beside its name and code, taken when the answer was
+// read, so a frame dispatched before the notice is handled cannot change them:
+// the answer's COUNT and the one value its reader produced (a version text, a
+// status number, ...).
+struct TNoticeData {
+    quint32 count = 0;
+    QVariant value;
+};
 
 class TResultEvent : public QEvent {
 public:
     TResultEvent(const QString& name, int code);
+    TResultEvent(const QString& name, int code, const TNoticeData& data);
     static QEvent::Type eventType();
     QString name;
     int code;
+    TNoticeData data;
 };
 
 namespace WindowRegistry {
@@ -29,8 +41,10 @@ QList<QObject*> all();
 
 // Posts a notice to the window with this handle; no window (or handle 0): nothing happens.
 void PostResult(quint32 handle, const QString& name, int code);
+void PostResult(quint32 handle, const QString& name, int code, const TNoticeData& data);
 // Posts a notice to every registered window.
 void PostResultToAll(const QString& name, int code);
+void PostResultToAll(const QString& name, int code, const TNoticeData& data);
 
 // Base for everything that receives notices: registers the owner object on
 // construction, unregisters on destruction. The owner forwards its events to
@@ -47,9 +61,12 @@ public:
     virtual void onResult(const QString& name, int code) = 0;
     // Returns true when the event was a notice and has been handled.
     bool handleResultEvent(QEvent* e);
+    // While onResult() runs: the notice being handled (its carried values); null otherwise.
+    const TResultEvent* currentNotice() const { return m_current; }
 
 private:
     quint32 m_handle;
+    const TResultEvent* m_current = nullptr;
 };
 
 // A plain object that receives notices: used by non-visual owners and tests.

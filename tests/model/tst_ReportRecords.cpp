@@ -88,7 +88,8 @@ void tst_ReportRecords::leaveReasons()
 {
     QVERIFY(dispatchAnswer(answer(
         "report_leave_reasons",
-        R"({"UNAME":"Иван","REASON":"Лекар","IN_WORKTIME":1,"ID_LOG":"9000000000","ID_CARD":4294967297},)"
+        R"({"UNAME":"Иван","REASON":"Лекар","IN_WORKTIME":1,"ID_LOG":"9000000000",)"
+        R"("ID_CARD":4294967297},)"
         R"({"REASON":"x","IN_WORKTIME":"true"})")));
     QCOMPARE(LeaveReasonsReportList().size(), 2);
     const TQueryLeaveReasons* r = LeaveReasonsReportList().at(0);
@@ -164,7 +165,8 @@ void tst_ReportRecords::userAccessAnswerKeepsNamesPerRow()
 void tst_ReportRecords::auditLog()
 {
     QVERIFY(dispatchAnswer(answer("query_logs",
-                                  R"({"DATE_TIME":"15.06.2024 09:10:11","ADMIN_ID":2,"FUNC_ID":23},)"
+                                  R"({"DATE_TIME":"15.06.2024 09:10:11","ADMIN_ID":2,)"
+                                  R"("FUNC_ID":23},)"
                                   R"({"DATE_TIME":"?","FUNC_ID":24},{"FUNC_ID":-1})")));
     QCOMPARE(QueryLogsList().size(), 3);
     QCOMPARE(ReadRules::FormatDateTime(QueryLogsList().at(0)->Date()), "15.06.2024 09:10:11");
@@ -229,11 +231,13 @@ void tst_ReportRecords::coordinators_data()
     QTest::addColumn<int>("kind");
     QTest::newRow("department") << QByteArray(R"({"DEPARTMENT":"Склад","ID":4,"ISCOORD":1})")
                                 << "Склад" << true << 1;
-    QTest::newRow("user") << QByteArray(R"({"FIRST_NAME":"Иван","SUR_NAME":"П","LAST_NAME":"Петров",)"
-                                        R"("MANDATORY_INFO":"ivan","ID":9,"ISCOORD":"1"})")
+    QTest::newRow("user") << QByteArray(R"({"FIRST_NAME":"Иван","SUR_NAME":"П",)"
+                                        R"("LAST_NAME":"Петров","MANDATORY_INFO":"ivan",)"
+                                        R"("ID":9,"ISCOORD":"1"})")
                           << "Иван П Петров (ivan)" << true << 0;
     QTest::newRow("user without second name")
-        << QByteArray(R"({"FIRST_NAME":"Иван","LAST_NAME":"Петров","MANDATORY_INFO":"ivan","ISCOORD":2})")
+        << QByteArray(R"({"FIRST_NAME":"Иван","LAST_NAME":"Петров","MANDATORY_INFO":"ivan",)"
+                      R"("ISCOORD":2})")
         << "Иван Петров (ivan)" << false << 0;
     QTest::newRow("user with blanks in the name")
         << QByteArray(R"({"FIRST_NAME":"Иван   ","LAST_NAME":"","MANDATORY_INFO":"x"})")
@@ -290,7 +294,8 @@ void tst_ReportRecords::emailSettings()
 {
     FixedNow now;
     QVERIFY(dispatchAnswer(answer("email_settings_load",
-                                  R"({"SMTP_PORT":65536465,"START_DATE_TIME_":"02.03.2024 07:45:00",)"
+                                  R"({"SMTP_PORT":65536465,)"
+                                  R"("START_DATE_TIME_":"02.03.2024 07:45:00",)"
                                   R"("PASSWORD_":"p","MONDAY":1,"ID_DEPARTMENT":"3,4"})")));
     QVERIFY(EmailSettings());
     QCOMPARE(ReadRules::FormatDate(EmailSettings()->StartDate()), "02.03.2024");
@@ -324,7 +329,8 @@ void tst_ReportRecords::templateEcho()
 
     // A real list.
     QVERIFY(dispatchAnswer(answer(uid + "7", R"({"ID":1,"NAME":"A","ID_CONTROLLER":3,)"
-                                             R"("READER_CHECK":2,"RFID_1":1},{"ID":2,"NAME":"B"})")));
+                                             R"("READER_CHECK":2,"RFID_1":1},)"
+                                             R"({"ID":2,"NAME":"B"})")));
     QCOMPARE(size(), 2);
     QVERIFY(valid());
     // The echo of a change command: the list stays, but it is not current.
@@ -349,9 +355,11 @@ void tst_ReportRecords::templateEcho()
 void tst_ReportRecords::subscriptionReport()
 {
     QVERIFY(dispatchAnswer(answer("report_abonamenti",
-                                  R"({"DETAILS":[{"FIRST_NAME":"A","DATE_TIME_":"01.02.2024 08:00:00"}],)"
+                                  R"({"DETAILS":[{"FIRST_NAME":"A",)"
+                                  R"("DATE_TIME_":"01.02.2024 08:00:00"}],)"
                                   R"("COMMON":[{"FIRST_NAME":"A","COUNT":2}]},)"
-                                  R"({"COMMON":[{"FIRST_NAME":"B","COUNT":"x"}],"DETAILS":[{"FIRST_NAME":"B"}]})")));
+                                  R"({"COMMON":[{"FIRST_NAME":"B","COUNT":"x"}],)"
+                                  R"("DETAILS":[{"FIRST_NAME":"B"}]})")));
     QCOMPARE(AbonamentiDetailsList().size(), 2);
     QCOMPARE(AbonamentiCommonList().size(), 2);
     QCOMPARE(AbonamentiDetailsList().at(0)->FirstName, "A");

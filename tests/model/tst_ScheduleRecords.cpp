@@ -103,7 +103,8 @@ void tst_ScheduleRecords::shiftWrittenForm_data()
         << QByteArray(
                R"({"ID":7,"NAME":"Дневна","STARTTIME":"08:00","ENDTIME":"16:30:00",)"
                R"("ATTRIBS":{"CHK_LATE":1,"SE_LATE":5,"E_LATE":"12.50","E_OT":150,"INT_BOUND":30},)"
-               R"("RESTS":[{"STARTTIME":"12:00","ENDTIME":"12:30","ID_SCHEDULE":7,"AUTO_CALC":0},5],)"
+               R"("RESTS":[{"STARTTIME":"12:00","ENDTIME":"12:30","ID_SCHEDULE":7,)"
+               R"("AUTO_CALC":0},5],)"
                R"("WEEKDAYS":[{"STARTTIME":"08:00","ENDTIME":"16:30","ID_SCHEDULE":7,"ID_DAY":1},)"
                R"({"ID_SCHEDULE":7,"ID_DAY":5,"STARTTIME":"bad"}]})")
         << QByteArray(
@@ -111,8 +112,10 @@ void tst_ScheduleRecords::shiftWrittenForm_data()
                R"("CHK_LATE":1,"CHK_OT":0,"CHK_FLOATING_REST":0,"CHK_WORKRESTDAY":0,"E_EARLY":0,)"
                R"("E_LATE":12.5,"E_OT":150,"E_WORKRESTDAY":0,"INT_BOUND":30,"INT_BOUND_MIN":0,)"
                R"("SE_EARLY":0,"SE_LATE":5,"SE_OT":0,"SE_FLOATING_REST":0},)"
-               R"("RESTS":[{"ID_Schedule":7,"AUTOCALC":0,"STARTTIME":0.5,"ENDTIME":0.5208333333333334}],)"
-               R"("WEEKDAYS":[{"ID_Schedule":7,"ID_DAY":1,"STARTTIME":0.3333333333333333,"ENDTIME":0.6875},)"
+               R"("RESTS":[{"ID_Schedule":7,"AUTOCALC":0,"STARTTIME":0.5,)"
+               R"("ENDTIME":0.5208333333333334}],)"
+               R"("WEEKDAYS":[{"ID_Schedule":7,"ID_DAY":1,"STARTTIME":0.3333333333333333,)"
+               R"("ENDTIME":0.6875},)"
                R"({"ID_Schedule":7,"ID_DAY":5,"STARTTIME":0,"ENDTIME":0.999999988425926}],)"
                R"("STARTTIME":0.3333333333333333,"ENDTIME":0.6875})");
 }
@@ -139,7 +142,8 @@ void tst_ScheduleRecords::shiftListStopsAtUnreadableTime()
     QCOMPARE(FindScheduleIndex(qint64(1) << 32 | 1), -1);
 
     // A shift built in code keeps only the time of day; rests are its own.
-    TSchedule s(9, "Нощна", nullptr, ReadRules::EncodeDate(2024, 1, 2) + ReadRules::EncodeTime(22, 0),
+    TSchedule s(9, "Нощна", nullptr,
+                ReadRules::EncodeDate(2024, 1, 2) + ReadRules::EncodeTime(22, 0),
                 ReadRules::EncodeTime(6, 0));
     s.AddRest(std::make_unique<TRestInterval>(9, ReadRules::EncodeTime(2, 0),
                                               ReadRules::EncodeTime(2, 30), 1));
@@ -153,7 +157,8 @@ void tst_ScheduleRecords::percentages_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<double>("read");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("text with two decimals") << QByteArray(R"("12.50")") << 12.5 << QByteArray("12.5");
+    QTest::newRow("text with two decimals")
+        << QByteArray(R"("12.50")") << 12.5 << QByteArray("12.5");
     QTest::newRow("number with a fraction") << QByteArray("33.25") << 33.25 << QByteArray("33.25");
     QTest::newRow("whole") << QByteArray("150") << 150.0 << QByteArray("150");
     QTest::newRow("not a number") << QByteArray(R"("x")") << 0.0 << QByteArray("0");
@@ -341,6 +346,11 @@ void tst_ScheduleRecords::departmentTree()
     QFETCH(int, listed);
     QFETCH(bool, error);
 
+    if (error) {
+        // Once with the list flag, once without.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("element 2 lacks"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("element 2 lacks"));
+    }
     TDepartmentTree t;
     QString why;
     const int nodes = FillDepartmentTree(QString::fromUtf8(stream), &t, true, &why);
@@ -373,7 +383,7 @@ void tst_ScheduleRecords::departmentTreeRoundTrip_data()
                                               {"Офис", 101531000, 0}};
     // Small IDs that are also positions of other nodes.
     QTest::newRow("small IDs") << Nodes{{"Фирма", 0, -1}, {"A", 3, 0}, {"B", 2, 1},
-                                        {"C", 1, 0},      {"D", 4, 3}, {"E", 5, 2}};
+                                        {"E", 5, 2},      {"C", 1, 0}, {"D", 4, 4}};
     QTest::newRow("deep chain") << Nodes{{"Фирма", 0, -1}, {"1", 2, 0}, {"2", 1, 1},
                                          {"3", 4, 2},      {"4", 3, 3}, {"5", 6, 0}};
 }
@@ -400,9 +410,8 @@ void tst_ScheduleRecords::departmentStreamAnswer()
     const QByteArray stream = "[" + element(0, "Фирма", 0, -1) + "," + element(0, "Склад", 4, 0) +
                               R"(,{"ID":1,"NAME":"Офис","ID_DEPARTMENT":5,"PARENT_ID":0,)"
                               R"("COST_CENTER":"77","TYPE":"T"}])";
-    QVERIFY(dispatchAnswer(answer("getdepartmentstream",
-                                  R"({"DEPARTMENTS":)" + TJsonWriter::quoted(QString::fromUtf8(stream)) +
-                                      "}")));
+    const QByteArray quoted = TJsonWriter::quoted(QString::fromUtf8(stream));
+    QVERIFY(dispatchAnswer(answer("getdepartmentstream", R"({"DEPARTMENTS":)" + quoted + "}")));
     QCOMPARE(DepartmentStream, QString::fromUtf8(stream));
     QCOMPARE(DepartmentList().size(), 3);
     QCOMPARE(DepartmentList().at(2)->Cost_Center(), 77);
@@ -452,7 +461,8 @@ void tst_ScheduleRecords::twoPartAnswers()
 
     QVERIFY(dispatchAnswer(answer("get_absent_list_user",
                                   R"({"ID_USER":5},[{"STR_REASON":"Болничен","ID_REASON":2,)"
-                                  R"("DATE":"03.06.2024 00:00:00"},{"STR_REASON":"x","DATE":"?"}])")));
+                                  R"("DATE":"03.06.2024 00:00:00"},)"
+                                  R"({"STR_REASON":"x","DATE":"?"}])")));
     QVERIFY(AbsentUserResult());
     QCOMPARE(AbsentUserResult()->AbsentList.size(), 2);
     QCOMPARE(ReadRules::FormatDate(AbsentUserResult()->AbsentList.at(0)->Date_()), "03.06.2024");

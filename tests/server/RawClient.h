@@ -93,17 +93,14 @@ public:
             timeoutMs);
         return found;
     }
-    qsizetype pushCount() const
-    {
-        qsizetype n = 0;
-        for (const Frame& f : frames)
-            n += f.isPush();
-        return n;
-    }
+    qsizetype pushCount() const { return pushes; }
 
     QString session;
     std::deque<Frame> frames; // references stay valid while frames arrive
+    bool keepFrames = true;   // false: only count (for floods of pushed frames)
     int badFrames = 0;
+    qsizetype pushes = 0;
+    qsizetype cardReads = 0;  // pushed card reads (SOURCE 1 with a card event)
 
 private:
     void read()
@@ -115,10 +112,16 @@ private:
             Frame f;
             f.bytes = m_buffer.mid(offset, length);
             f.doc = std::make_shared<JsonDocument>(JsonDocument::parse(f.bytes));
-            if (f.doc->ok() && f.doc->root().isArray() && f.doc->root().size() >= 1)
-                frames.push_back(f);
-            else
+            if (!f.doc->ok() || !f.doc->root().isArray() || f.doc->root().size() < 1) {
                 ++badFrames;
+                continue;
+            }
+            if (f.isPush()) {
+                ++pushes;
+                cardReads += f.source() == 1 && f.body(3).isArray();
+            }
+            if (keepFrames)
+                frames.push_back(f);
         }
         const qsizetype keep = m_scanner.frameStart() < 0 ? m_buffer.size() : m_scanner.frameStart();
         m_buffer.remove(0, keep);

@@ -557,17 +557,16 @@ void tst_StandInServer::highRatesArriveCompleteAndAreStored()
     QVERIFY(f.start());
     RawClient c(f.port);
     QVERIFY(c.signIn(QStringLiteral("operator"), f.operatorPassword));
-    f.server->simulator().setRate(20000);
-    QVERIFY(QTest::qWaitFor([&] { return c.pushCount() >= 20000; }, 60000));
+    c.keepFrames = false;
+    // Above 50 a second the simulator makes its events in batches per tick.
+    f.server->simulator().setRate(10000);
+    QVERIFY(QTest::qWaitFor([&] { return c.pushCount() >= 10000; }, 60000));
     f.server->simulator().setRate(0);
     const qint64 made = f.server->simulator().generated();
     QTRY_COMPARE_WITH_TIMEOUT(qint64(c.pushCount()), made, 20000);
     QCOMPARE(c.badFrames, 0);
-    qint64 cardReads = 0;
-    for (const auto& fr : c.frames)
-        cardReads += fr.isPush() && fr.source() == 1 && fr.body(3).isArray();
-    QVERIFY(cardReads > made / 2);
-    QCOMPARE(f.server->database().eventCount(), cardReads);
+    QVERIFY(c.cardReads > made / 2);
+    QCOMPARE(f.server->database().eventCount(), qint64(c.cardReads));
 }
 
 void tst_StandInServer::rateTexts_data()

@@ -1,0 +1,138 @@
+#include "ui/main/MainTexts.h"
+
+#include "model/Controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TCardOutcome CardOutcome(quint8 cardState)
+{
+    switch (cardState) {
+    case 1:
+    case 2: return {QStringLiteral("картата пропусната"), 1};
+    case 16: return {QString(), 2};
+    case 17: return {QStringLiteral("картата спряна по Time зона"), 2};
+    case 18: return {QStringLiteral("картата не е разрешена за този RFID четец"), 2};
+    case 32: return {QStringLiteral("изтекъл абонамент!"), 2};
+    case 33: return {QStringLiteral("пропусната абонаментна карта!"), 1};
+    case 253: return {QStringLiteral("картата не е регистрирана за този RFID четец"), 2};
+    case 254: return {QStringLiteral("картата спряна по Antipass-back!"), 2};
+    default: return {QString(), 0};
+    }
+}
+
+TCardWord CardPopupWord(quint8 cardState, quint8 direction)
+{
+    const QColor blue(Qt::blue);
+    const QColor red(Qt::red);
+    switch (cardState) {
+    case 1:
+    case 2: return {direction == 1 ? QStringLiteral("ВХОД") : QStringLiteral("ИЗХОД"), blue};
+    case 16: return {QStringLiteral("НЕИЗВЕСТЕН"), red};
+    case 17: return {QStringLiteral("TIME ЗОНА"), red};
+    case 18: return {QStringLiteral("ЗАБРАНЕН"), red};
+    case 32: return {QStringLiteral("ИЗТЕКЪЛ АБОНАМЕНТ"), red};
+    case 33: return {QStringLiteral("АБОНАМЕНТ"), blue};
+    case 253: return {QStringLiteral("НЕ Е РЕГИСТРИРАН"), red};
+    case 254: return {QStringLiteral("ANTIPASSBACK"), red};
+    default: return {QString(), red};
+    }
+}
+
+TDetailsAction DetailsAction(quint8 cardState, quint8 direction, qint32 timezone)
+{
+    switch (cardState) {
+    case 1:
+    case 2:
+        if (timezone == 2)
+            return {direction == 1 ? QStringLiteral("Потвърден вход") : QStringLiteral("Потвърден изход"), 0};
+        return {direction == 1 ? QStringLiteral("Вход") : QStringLiteral("Изход"), 0};
+    case 16: return {QStringLiteral("НЕИЗВЕСТЕН"), 255};
+    case 17: return {QStringLiteral("TIME ЗОНА"), 0};
+    case 18: return {QStringLiteral("ЗАБРАНЕН"), 0};
+    case 32: return {QStringLiteral("ИЗТЕКЪЛ АБОНАМЕНТ"), 0};
+    case 33: return {QStringLiteral("АБОНАМЕНТ"), 0};
+    case 253: return {QStringLiteral("НЕ Е РЕГИСТРИРАН"), 0};
+    case 254: return {QStringLiteral("ANTIPASSBACK"), 0};
+    default: return {QString(), 0};
+    }
+}
+
+bool DetailsSound(quint8 cardState)
+{
+    return cardState != 1 && cardState != 2 && cardState != 33;
+}
+
+QList<TLogLine> ControllerStateLines(const TController& c, quint8 previous)
+{
+    QList<TLogLine> out;
+    auto sync = [&] {
+        if (c.LogsLately() != 0)
+            out.append({QStringLiteral("Синхронизация с контролер %1 (%2) - завършена, добавени %3 нови събития")
+                            .arg(c.IP(), c.Description(), QString::number(c.LogsLately())),
+                        4});
+    };
+    const quint8 online = c.Online();
+    if (online == 0) {
+        out.append({QStringLiteral("Няма връзка с контролер %1:%2 (%3)")
+                        .arg(c.IP(), QString::number(c.Port()), c.Description()),
+                    3});
+    } else if (previous == 2) {
+        sync();
+    } else if (online == 2) {
+        out.append({QStringLiteral("Връзка с контролер: %1 (%2) осъществена").arg(c.IP(), c.Description()), 1});
+        sync();
+    } else {
+        out.append({QStringLiteral("Грешни данни за контролер %1 (%2)").arg(c.IP(), c.Description()), 3});
+    }
+    return out;
+}
+
+quint16 ClientVariantFlagsOf(qint32 v)
+{
+    switch (v) {
+    case 1: return 0x0081;
+    case 2: return 0x0002;
+    case 3: return 0x0004;
+    case 4: return 0x0010;
+    case 5:
+    case 7:
+    case 12:
+    case 13:
+    case 15:
+    case 99: return 0x0030;
+    case 6: return 0x0040;
+    case 9: return 0x0100;
+    case 10: return 0x0230;
+    case 16: return 0x0420;
+    default: return 0;
+    }
+}
+
+QString CaptionWithPercentages(const QString& original, const QString& fileName)
+{
+    QString overtime = QStringLiteral("100");
+    QString restDay = QStringLiteral("100");
+    QFile f(fileName);
+    if (!QFileInfo::exists(fileName)) {
+        // Created empty, for the percentages window to fill in.
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    } else if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QList<QByteArray> lines = f.read(4096).split('\n');
+        auto value = [&](int i, QString& out) {
+            if (i >= lines.size())
+                return;
+            bool ok = false;
+            const double d = lines[i].trimmed().toDouble(&ok);
+            if (ok && qIsFinite(d))
+                out = QString::number(d);
+        };
+        value(0, overtime);
+        value(1, restDay);
+    }
+    if (overtime == QLatin1String("100") && restDay == QLatin1String("100"))
+        return original;
+    return original + QStringLiteral("          Извънреден труд: ") + overtime +
+           QStringLiteral("%          Раб. в почивен ден: ") + restDay + QLatin1Char('%');
+}

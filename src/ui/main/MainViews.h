@@ -1,0 +1,47 @@
+#pragma once
+// Interim views of the main window's central area: the users (screen names of
+// the filtered list) and the controller grid with its state columns. They
+// read the process-wide lists and are replaced by the full user views and
+// controller panel; the main window talks to them only through the calls below.
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <vector>
+
+class TUsersViewModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The filtered list changed (count or order).
+    void refresh();
+    // One user of the filtered list changed in place.
+    void refreshRow(qsizetype row);
+};
+
+class TControllerGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { colNo, colIP, colPort, colDescription, colID, colStatus, colOnline, colCount };
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    // Rebuilds the rows from ControllerList; every row shows "OK" until its state changes.
+    void load();
+    // Shows a new state for the first row of this controller; true when the row changed.
+    bool UpdateControllerOnline(quint32 id, quint8 value);
+
+private:
+    struct Row {
+        quint32 id;
+        QString ip;
+        quint16 port;
+        QString description;
+        quint8 online;
+        QString status;
+    };
+    std::vector<Row> m_rows;
+};

@@ -1,0 +1,888 @@
+#include "ui/main/frmMain.h"
+
+#include "app/DM.h"
+#include "app/Globals.h"
+#include "app/Helpers.h"
+#include "app/LinkTexts.h"
+#include "link/ClientThread.h"
+#include "link/LinkState.h"
+#include "model/Controller.h"
+#include "model/ControllerDigitalInputs.h"
+#include "model/Holders.h"
+#include "model/MessageQueue.h"
+#include "model/User.h"
+#include "model/UserList.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "ui/main/LogPages.h"
+#include "ui/main/MainTexts.h"
+#include "ui/main/MainViews.h"
+#include "ui/main/frameUsersPIC.h"
+#include "ui/main/frmUserPicture.h"
+#include "ui_frmMain.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStatusBar>
+
+Q_LOGGING_CATEGORY(lcMain, "quorvel.ui.main")
+
+namespace {
+// Time one consumer step may take before it yields to the event loop.
+constexpr qint64 kStepBudgetNs = 6'000'000;
+constexpr int kMinLogLines = 100;
+constexpr int kMaxLogLines = 1'000'000;
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std::make_unique<Ui::TfrmMain>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmMain"));
+
+    const std::array views{ui->RichEdit1, ui->RichEdit2, ui->RichEdit3, ui->RichEdit4, ui->RichEdit5};
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        m_pages[i] = new TLogPageModel(i == 0, this);
+        views[i]->setModel(m_pages[i]);
+    }
+    m_details = new TDetailsLogModel(this);
+    ui->lvDetailsLog->setModel(m_details);
+    m_users = new TUsersViewModel(this);
+    ui->LV->setModel(m_users);
+    m_grid = new TControllerGridModel(this);
+    ui->KC->setModel(m_grid);
+    ui->KC->verticalHeader()->setVisible(false);
+    ui->KC->horizontalHeader()->setStretchLastSection(true);
+
+    // Six status panels: clock, operator, server version, connection, receive, queue.
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("pnlStatus%1").arg(i));
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setMargin(1);
+        if (i == 0 || i == 2 || i == 5)
+            l->setMinimumWidth(i == 0 ? 220 : 160);
+        statusBar()->addWidget(l, i == 5 ? 1 : 0);
+        m_panels[i] = l;
+    }
+    m_panels[4]->setToolTip(QStringLiteral("RX"));
+
+    tmrQueueCheck.setObjectName(QStringLiteral("tmrQueueCheck"));
+    tmrQueueCheck.setSingleShot(true);
+    tmrQueueCheck.setInterval(0);
+    connect(&tmrQueueCheck, &QTimer::timeout, this, &TfrmMain::tmrQueueCheckTimer);
+    tmrPingServer.setObjectName(QStringLiteral("tmrPingServer"));
+    tmrPingServer.setInterval(30000);
+    connect(&tmrPingServer, &QTimer::timeout, this, &TfrmMain::tmrPingServerTimer);
+    tmrNewVersion.setObjectName(QStringLiteral("tmrNewVersion"));
+    tmrNewVersion.setInterval(400);
+    connect(&tmrNewVersion, &QTimer::timeout, this, &TfrmMain::tmrNewVersionTimer);
+    tmrClock.setInterval(1000);
+    connect(&tmrClock, &QTimer::timeout, this, &TfrmMain::ClockTimer);
+    m_scrollTimer.setSingleShot(true);
+    m_scrollTimer.setInterval(0);
+    connect(&m_scrollTimer, &QTimer::timeout, this, [this] {
+        for (auto* v : {ui->RichEdit1, ui->RichEdit2, ui->RichEdit3, ui->RichEdit4, ui->RichEdit5})
+            v->scrollToBottom();
+    });
+
+    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
+    connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(ui->cbDetails, &QCheckBox::toggled, this, &TfrmMain::cbDetailsClick);
+    connect(ui->btnCloseDetails, &QToolButton::clicked, this, &TfrmMain::btnCloseDetailsClick);
+    connect(ui->acAdminLogout, &QAction::triggered, this, &TfrmMain::acAdminLogoutExecute);
+    connect(ui->acExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->acWorktimePercents, &QAction::triggered, this, &TfrmMain::acWorktimePercentsExecute);
+    addAction(ui->acAdminLogout);
+    addAction(ui->acWorktimePercents);
+    auto* acRefresh = new QAction(QStringLiteral("Опресняване"), this);
+    acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(acRefresh, &QAction::triggered, this, &TfrmMain::acRefreshExecute);
+    addAction(acRefresh);
+    connect(ui->btnNewVersion, &QPushButton::clicked, this, [] {
+        if (OpenUpdateWindow)
+            OpenUpdateWindow();
+    });
+    connect(ui->cbShowPic, &QCheckBox::toggled, this, [](bool on) {
+        ShowUserPicture = on;
+        if (DM)
+            DM->WriteSingleOption(QStringLiteral("Users"), QStringLiteral("ShowPic"), on);
+    });
+    connect(ui->cbShowInputNotification, &QCheckBox::toggled, this, [](bool on) {
+        ShowInputNotification = on;
+        if (DM)
+            DM->WriteSingleOption(QStringLiteral("Users"), QStringLiteral("ShowDigitalInputNotification"), on);
+    });
+    connect(ui->btnUsersList, &QPushButton::clicked, this, [this] {
+        ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
+        ui->pcUsers->setCurrentWidget(ui->tsUsersIcons);
+    });
+    connect(ui->btnControllersList, &QPushButton::clicked, this, [this] {
+        const int at = ui->pcUsers->indexOf(ui->tsControllers);
+        ui->pcUsers->setTabVisible(at, true);
+        ui->pcUsers->setCurrentIndex(at);
+    });
+
+    connect(&MessageQueueList(), &TMessageQueueList::queued, this, &TfrmMain::scheduleQueueCheck);
+    MainHooks::set(this);
+    m_session.onStopPing = [this] { tmrPingServer.stop(); };
+
+    int lines = kDefaultLogLines;
+    if (DM)
+        lines = int(qBound<qint64>(kMinLogLines,
+                                   TIniFile(DM->ConfigFileName())
+                                       .ReadInteger(QStringLiteral("Log"), QStringLiteral("MaxLines"), kDefaultLogLines),
+                                   kMaxLogLines));
+    setMaxLogLines(lines);
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (MainHooks::get() == this)
+        MainHooks::set(nullptr);
+    tmrQueueCheck.stop();
+    if (m_userPicture)
+        delete m_userPicture.data();
+}
+
+void TfrmMain::FormCreate()
+{
+    // 1. Users sorted by screen name; the licence-plate labels empty.
+    UserSortColumn = 0;
+    ui->lblPlateIn->clear();
+    ui->lblPlateOut->clear();
+    ui->btnMassOperations->hide();
+    ui->btnImportTRZ->hide();
+    ui->btnQueryLogs->hide();
+    // 4.
+    if (VerboseLog)
+        Log(QStringLiteral("Инициализиране на главната форма"), 255);
+    // 5.
+    fIsRestarting = false;
+    ui->pLeftMenu->setEnabled(false);
+    // 6. Start-up data, each answered to this window.
+    if (ClientThread) {
+        ClientThread->GetLogStatus(handle());
+        ClientThread->GetCustomClient(handle());
+        ClientThread->GetScheduleList(handle());
+    }
+    // 7.
+    ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsUsersCardFile), false);
+    ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsBollards), false);
+    ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
+    SearchIndex = 0;
+    QString caption = QStringLiteral("Varnholt Control, client");
+    caption += QStringLiteral(" ver. ") + AppVersion;
+    setWindowTitle(caption);
+    // 8. The clock, the workstation, users, controllers and departments.
+    ClockTimer();
+    tmrClock.start();
+    if (ClientThread)
+        ClientThread->WorkstationCmd(handle(), 0, nullptr);
+    RequestUsers();
+    RequestControllers();
+    if (ClientThread)
+        ClientThread->GetDepartmentStream(handle());
+    ui->catMenu->setCurrentWidget(ui->grpUsers);
+    // 9.
+    if (DM) {
+        const int page = DM->ReadLastSession().usersPage;
+        if (page == 0 || page == 1)
+            ui->pcUsers->setCurrentIndex(page);
+    }
+    {
+        const QSignalBlocker a(ui->cbShowPic);
+        const QSignalBlocker b(ui->cbShowInputNotification);
+        ui->cbShowPic->setChecked(ShowUserPicture);
+        ui->cbShowInputNotification->setChecked(ShowInputNotification);
+    }
+    // 10.
+    if (VerboseLog)
+        Log(QStringLiteral("Инициализиране на главната форма - завършено"), 255);
+    // 11. The link was connected before this window existed, so take its state now.
+    ConnectionLed = LinkConnected ? 1 : 2;
+    ReceiveLed = 0;
+    setPanel(1, DM ? DM->LoggedUser.UserName : QString());
+    setPanel(2, QStringLiteral("Сървър ") + ServerVersion);
+    setPanel(5, QStringLiteral("Message queue count: %1").arg(MessageQueueList().size()));
+    RepaintStatus();
+    OriginalCaption = windowTitle();
+    ApplyPercentagesCaption();
+    ui->lvDetailsLog->setColumnHidden(TDetailsLogModel::colCard, true);
+    ui->lvDetailsLog->setColumnHidden(TDetailsLogModel::colColour, true);
+    tmrPingServer.start();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e)
+{
+    if (m_userPicture)
+        m_userPicture->close();
+    QMainWindow::closeEvent(e);
+}
+
+// --- Event log -------------------------------------------------------------------
+
+void TfrmMain::setMaxLogLines(int n)
+{
+    for (auto* p : m_pages)
+        p->setMaxLines(n);
+    m_details->setMaxLines(n);
+}
+
+void TfrmMain::Log(const QString& What, int ID)
+{
+    if (What.isEmpty())
+        return;
+    const QString text = HidePrivateData(What);
+    // The stamp changes once a second; build it once per second.
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stamp = FormatDateTime(now);
+    }
+    m_pages[0]->append(m_stamp + QStringLiteral("> ") + text, ID);
+    if (ID >= 1 && ID <= 4)
+        m_pages[size_t(ID)]->append(QLatin1Char('[') + m_stamp + QStringLiteral("] ") + text, ID);
+    requestScroll();
+}
+
+void TfrmMain::requestScroll()
+{
+    if (ui->cbAutoScroll->isChecked() && !m_scrollTimer.isActive())
+        m_scrollTimer.start();
+}
+
+void TfrmMain::btnClearClick()
+{
+    const int tab = ui->PC->currentIndex();
+    if (tab == 0) {
+        for (int i = 0; i <= 3; ++i)
+            m_pages[size_t(i)]->clear();
+    } else if (tab >= 1 && tab <= 4) {
+        m_pages[size_t(tab)]->clear();
+    }
+}
+
+void TfrmMain::btnSaveClick()
+{
+    const QString folder = DM ? DM->LPath : QDir::currentPath() + QLatin1Char('/');
+    QString name = FileDialog::getSaveFileName(QStringLiteral("Запис във файл"),
+                                               folder + QStringLiteral("Zembrik_Online_Status.rtf"),
+                                               QStringLiteral("Text file (*.rtf)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".txt");
+    const int tab = qBound(0, ui->PC->currentIndex(), 4);
+    const QByteArray bytes = tab == 0 ? m_pages[0]->toRtf() : m_pages[size_t(tab)]->toPlainText();
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        ShowMessageBox(QStringLiteral("Грешка"),
+                       QStringLiteral("Файлът не може да бъде записан: ") + f.errorString(),
+                       MessageBox::Kind::Error);
+}
+
+void TfrmMain::cbDetailsClick(bool checked)
+{
+    ui->pDetailLog->setVisible(checked);
+    ui->PC->setVisible(!checked);
+}
+
+void TfrmMain::btnCloseDetailsClick()
+{
+    ui->cbDetails->setChecked(false);
+}
+
+void TfrmMain::LogEvent(const QString& ctrl, const TUser& event)
+{
+    if (m_variant != 11)
+        return;
+    const qsizetype at = FindUserIndex(event.ID());
+    const TUser* u = at >= 0 ? UserList().at(at) : nullptr;
+    // A let-through card of a user the list does not know: the event's direction.
+    const quint8 direction = u ? u->DIRECTION() : event.DIRECTION();
+    TDetailsLogModel::Row row;
+    row.time = FormatDateTime(QDateTime::currentDateTime());
+    row.device = ctrl;
+    row.name = u ? u->FullName() : QStringLiteral(" ");
+    row.plate = u ? u->LICENSE_PLATE() : QStringLiteral(" ");
+    const TDetailsAction action = DetailsAction(event.CardState(), direction, event.timezone());
+    row.action = action.word;
+    row.card = event.CARD();
+    row.colour = action.colour;
+    if (CardLetThrough(event.CardState()) && u && !u->LICENSE_PLATE().trimmed().isEmpty())
+        (direction == 1 ? ui->lblPlateIn : ui->lblPlateOut)->setText(u->LICENSE_PLATE().trimmed());
+    m_details->insertTop(row);
+    if (ui->cbSound->isChecked() && DetailsSound(event.CardState()))
+        playSound(QStringLiteral("SystemAsterisk"));
+}
+
+void TfrmMain::playSound(const QString& alias)
+{
+    // A burst of events sounds once per consumer step.
+    if (m_inStep) {
+        m_soundPending = true;
+        return;
+    }
+    Shell::instance().playSound(alias);
+}
+
+void TfrmMain::ShowUserNotice(const TUser& event)
+{
+    try {
+        const qsizetype at = FindUserIndex(event.ID());
+        if (at < 0)
+            return;
+        if (!m_userPicture)
+            m_userPicture = new TfrmUserPicture(this);
+        auto* frame = new TframeUsersPIC;
+        frame->fNotification = nUser;
+        frame->fCounter = 10;
+        frame->fillUser(*UserList().at(at), event);
+        frame->tmrCloseTimer();
+        m_userPicture->addFrame(frame);
+    } catch (const std::exception& e) {
+        qCWarning(lcMain) << "card notice not shown:" << e.what();
+    }
+}
+
+// --- Status bar and caption --------------------------------------------------------
+
+QPixmap TfrmMain::ledImage(int index)
+{
+    static std::array<QPixmap, 3> images;
+    const int i = qBound(0, index, 2);
+    if (images[size_t(i)].isNull()) {
+        QPixmap p(14, 14);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        const QColor colours[] = {QColor(150, 150, 150), QColor(0, 190, 0), QColor(220, 0, 0)};
+        g.setBrush(colours[i]);
+        g.setPen(QColor(60, 60, 60));
+        g.drawEllipse(1, 1, 12, 12);
+        images[size_t(i)] = p;
+    }
+    return images[size_t(i)];
+}
+
+void TfrmMain::setPanel(int panel, const QString& text)
+{
+    QLabel* l = m_panels[size_t(panel)];
+    if (l->text() != text)
+        l->setText(text);
+    if (panel == 2)
+        RepaintStatus();
+}
+
+QString TfrmMain::statusText(int panel) const
+{
+    if (panel == 3)
+        return QString::number(ConnectionLed);
+    if (panel == 4)
+        return QString::number(ReceiveLed);
+    return m_panels.at(size_t(panel))->text();
+}
+
+QString TfrmMain::statusHint(int panel) const
+{
+    return m_panels.at(size_t(panel))->toolTip();
+}
+
+void TfrmMain::RepaintStatus()
+{
+    if (ConnectionLed != m_shownConnectionLed) {
+        m_shownConnectionLed = ConnectionLed;
+        m_panels[3]->setPixmap(ledImage(ConnectionLed));
+    }
+    const QString hint = m_panels[2]->text() + QStringLiteral(" - ") +
+                         (ConnectionLed == 1 ? QStringLiteral("връзка осъществена") : QStringLiteral("няма връзка"));
+    if (m_panels[3]->toolTip() != hint) {
+        m_panels[2]->setToolTip(hint);
+        m_panels[3]->setToolTip(hint);
+    }
+    if (ReceiveLed != m_shownReceiveLed) {
+        m_shownReceiveLed = ReceiveLed;
+        m_panels[4]->setPixmap(ledImage(ReceiveLed == 1 ? 1 : 0));
+    }
+}
+
+void TfrmMain::SetServerVersionText(const QString& text)
+{
+    if (m_panels[2]->text() != text)
+        setPanel(2, text);
+}
+
+void TfrmMain::ClockTimer()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    setPanel(0, WeekdayName(now.date().dayOfWeek(), false) + QStringLiteral(", ") +
+                    QLocale::c().toString(now, QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
+void TfrmMain::ApplyPercentagesCaption()
+{
+    const QString file = DM ? DM->PercentagesFileName() : QStringLiteral("Quorvel.wtp");
+    setWindowTitle(CaptionWithPercentages(OriginalCaption, file));
+}
+
+void TfrmMain::ApplyClientVariant(qint32 variant)
+{
+    m_variant = variant;
+    ClientVariant = variant;
+    ClientVariantFlags = ClientVariantFlagsOf(variant);
+    ui->btnMassOperations->setVisible(variant == 1);
+    ui->btnImportTRZ->setVisible(variant == 19);
+    ui->cbDetails->setVisible(variant == 11);
+    if (variant != 11 && ui->cbDetails->isChecked())
+        ui->cbDetails->setChecked(false);
+}
+
+void TfrmMain::acWorktimePercentsExecute()
+{
+    // The percentages window comes with the work-time settings; the caption
+    // is recomputed when it closes.
+    if (m_variant != 1 && m_variant != 12)
+        return;
+    ApplyPercentagesCaption();
+}
+
+void TfrmMain::ShowNewVersionAvailable(bool shown, const QString& version)
+{
+    if (shown)
+        ui->lblNewVersion->setText(QStringLiteral("Налична нова версия: ") + version);
+    if (shown == ui->pNewVersion->isVisibleTo(this))
+        return;
+    ui->pNewVersion->setVisible(shown);
+    if (shown) {
+        tmrNewVersion.start();
+        if (OpenUpdateWindow)
+            OpenUpdateWindow();
+    } else {
+        tmrNewVersion.stop();
+    }
+}
+
+void TfrmMain::tmrNewVersionTimer()
+{
+    m_blinkRed = !m_blinkRed;
+    QPalette p = ui->lblNewVersion->palette();
+    p.setColor(QPalette::WindowText,
+               m_blinkRed ? QColor(Qt::red) : ui->pNewVersion->palette().color(QPalette::Window));
+    ui->lblNewVersion->setPalette(p);
+}
+
+void TfrmMain::tmrPingServerTimer()
+{
+    tmrPingServer.stop();
+    if (ClientThread)
+        ClientThread->CheckForUpdate(handle());
+    tmrPingServer.start();
+}
+
+// --- Session -----------------------------------------------------------------------
+
+void TfrmMain::OnInvalidCredential()
+{
+    fIsRestarting = true;
+    m_session.OnInvalidCredential();
+}
+
+void TfrmMain::OnSessionExpired()
+{
+    fIsRestarting = true;
+    m_session.OnSessionExpired();
+}
+
+void TfrmMain::acAdminLogoutExecute()
+{
+    if (m_session.SignOut())
+        fIsRestarting = true;
+}
+
+// --- Requests ----------------------------------------------------------------------
+
+void TfrmMain::RequestUsers()
+{
+    if (VerboseLog)
+        Log(QStringLiteral("Зареждане на потребители"), 255);
+    const QString text = QStringLiteral("Извличане данни за потребители...");
+    Log(text, 4);
+    ShowProgressNotice(this, text);
+    if (ClientThread)
+        ClientThread->GetUserList(handle(), 0);
+}
+
+void TfrmMain::RequestControllers()
+{
+    if (VerboseLog)
+        Log(QStringLiteral("Стартиране скрипт контролери"), 255);
+    Log(QStringLiteral("Извличане данни за контролери..."), 4);
+    if (ClientThread)
+        ClientThread->GetControllerList(handle(), 0);
+}
+
+void TfrmMain::acRefreshExecute()
+{
+    RequestControllers();
+    RequestUsers();
+}
+
+void TfrmMain::RefreshUsersView()
+{
+    m_users->refresh();
+    ui->lblFilter->setText(QStringLiteral("Филтър (%1/%2)").arg(FilteredUserList().size()).arg(UserList().size()));
+    ui->catMenu->setItemText(ui->catMenu->indexOf(ui->grpUsers),
+                             QStringLiteral("Потребители: %1").arg(UserList().size()));
+}
+
+bool TfrmMain::UpdateControllerOnline(quint32 id, quint8 value)
+{
+    return m_grid->UpdateControllerOnline(id, value);
+}
+
+bool TfrmMain::IsEventVisible(const QString& address) const
+{
+    // Every controller shows its events until the grid's "events" column exists;
+    // a controller that is not in the grid is visible as well.
+    Q_UNUSED(address);
+    return true;
+}
+
+// --- Result notices -------------------------------------------------------------------
+
+void TfrmMain::onResult(const QString& name, int code)
+{
+    if (name.isEmpty())
+        return;
+    const TResultEvent* notice = currentNotice();
+    const QVariant value = notice ? notice->data.value : QVariant();
+    if (code >= 1) {
+        const QString text = ResultCodeText(code);
+        Log(text.isEmpty() ? name : text, 3);
+        if (name.startsWith(QLatin1String("userlist")))
+            CloseProgressNotice();
+        return;
+    }
+    auto is = [&](const char* kind) { return name.startsWith(QLatin1String(kind)); };
+    if (is("db_backup")) {
+        CloseProgressNotice();
+        Log(QStringLiteral("Операцията по архивиране приключи"), 1);
+        RequestControllers();
+        RequestUsers();
+    } else if (is("db_restore")) {
+        CloseProgressNotice();
+        Log(QStringLiteral("Операцията по възстановяване приключи"), 1);
+        RequestControllers();
+        RequestUsers();
+    } else if (is("abonaments_for_department") || is("abonaments_for_jobposition")) {
+        CloseProgressNotice();
+        RequestUsers();
+    } else if (is("rfidcardupload")) {
+        UploadFinished = true;
+        Log(QStringLiteral("Процесът на зареждане на карти в контролера приключи"), 4);
+        // The count the answer carried, not whatever answer came after it.
+        const quint32 n = notice ? notice->data.count : ResponseCount;
+        if (n < 2)
+            Log(QStringLiteral("Общо заредени карти: %1").arg(0), 3);
+        else
+            Log(QStringLiteral("Общо заредени карти: %1").arg(n - 1), 1);
+    } else if (is("check_for_update")) {
+        const QString version = value.isValid() ? value.toString() : QString();
+        ShowNewVersionAvailable(!version.isEmpty(), version);
+    } else if (is("uid_broadcast")) {
+        // Pushed events are taken from MessageQueueList.
+    } else if (is("userlist")) {
+        ShowProgressNotice(this, QStringLiteral("Зареждане данни за потребители..."), int(UserList().size()));
+        RefreshUsersView();
+        CloseProgressNotice();
+        Log(QStringLiteral("Данни за потребители заредени"), 4);
+        ui->pLeftMenu->setEnabled(true);
+        BroadcastsEnabled = true;
+        m_queueEnabled = true;
+        scheduleQueueCheck();
+        tmrPingServerTimer();
+    } else if (is("controllerlist")) {
+        ShowProgressNotice(this, QStringLiteral("Зареждане данни за контролери..."));
+        if (VerboseLog)
+            Log(QStringLiteral("Зареждане данни за контролери"), 255);
+        m_grid->load();
+        if (VerboseLog)
+            Log(QStringLiteral("Зареждане данни за контролери - завършено"), 255);
+        CloseProgressNotice();
+        Log(QStringLiteral("Данни за контролери заредени"), 4);
+    } else if (is("getlogstatus")) {
+        const qint32 status = value.isValid() ? value.toInt() : LogStatus;
+        if (status > 0)
+            ui->btnQueryLogs->show();
+    } else if (is("getcustomclient")) {
+        ApplyClientVariant(value.isValid() ? value.toInt() : ClientVariant);
+    } else if (is("digital_inputs_list")) {
+        // The digital-input frames are rebuilt by the controller panel.
+    } else if (is("import_file")) {
+        CloseProgressNotice();
+        handleImportResult(value.isValid() ? value.toInt() : ImportStatus);
+    }
+}
+
+void TfrmMain::handleImportResult(qint32 status)
+{
+    const QString caption = QStringLiteral("Внимание");
+    QString text;
+    switch (status) {
+    case 0:
+        ShowMessageBox(caption, QStringLiteral("Данните са заредени"), MessageBox::Kind::Warning);
+        ShowProgressNotice(this, QStringLiteral("Извличане на информация..."));
+        if (ClientThread)
+            ClientThread->GetUserList(handle(), 0);
+        return;
+    case 1: text = QStringLiteral("Грешен тип на импорта"); break;
+    case 2: text = QStringLiteral("Грешка при прочитане на файла"); break;
+    case 3: text = QStringLiteral("Грешна дата"); break;
+    case 4: text = QStringLiteral("Грешка в БД"); break;
+    case 5: text = QStringLiteral("Грешка липсва cost center"); break;
+    case 6: text = QStringLiteral("Грешка картата съществува"); break;
+    case 7: text = QStringLiteral("Грешка дублирани данни"); break;
+    case 8: text = QStringLiteral("Неоткрит таб номер"); break;
+    case 9: text = QStringLiteral("Непозната причина за отсъствие"); break;
+    default: text = QStringLiteral("Неизвестна грешка"); break;
+    }
+    ShowMessageBox(caption, text, MessageBox::Kind::Warning);
+}
+
+// --- Pushed events ---------------------------------------------------------------------
+
+void TfrmMain::scheduleQueueCheck()
+{
+    if (m_queueEnabled && !tmrQueueCheck.isActive())
+        tmrQueueCheck.start();
+}
+
+void TfrmMain::tmrQueueCheckTimer()
+{
+    auto& queue = MessageQueueList();
+    QElapsedTimer budget;
+    budget.start();
+    m_inStep = true;
+    int taken = 0;
+    while (!queue.isEmpty()) {
+        if (taken > 0 && budget.nsecsElapsed() > kStepBudgetNs)
+            break;
+        // Taken off the queue first: it is freed after handling, also when that failed.
+        std::unique_ptr<TMessageQueue> entry = queue.takeFirst();
+        ++taken;
+        try {
+            HandleQueueEntry(*entry);
+        } catch (const std::exception& e) {
+            qCWarning(lcMain) << "pushed event dropped:" << e.what();
+        } catch (...) {
+            qCWarning(lcMain) << "pushed event dropped";
+        }
+    }
+    m_inStep = false;
+    finishStep();
+    if (!queue.isEmpty())
+        tmrQueueCheck.start();
+}
+
+void TfrmMain::finishStep()
+{
+    setPanel(5, QStringLiteral("Message queue count: %1").arg(MessageQueueList().size()));
+    while (!m_pendingNotices.empty()) {
+        std::unique_ptr<TUser> u = std::move(m_pendingNotices.front());
+        m_pendingNotices.pop_front();
+        ShowUserNotice(*u);
+    }
+    if (m_soundPending) {
+        m_soundPending = false;
+        Shell::instance().playSound(QStringLiteral("SystemAsterisk"));
+    }
+}
+
+void TfrmMain::HandleQueueEntry(TMessageQueue& entry)
+{
+    switch (entry.fQueueMode) {
+    case qmUserEvent:
+        HandleUserEvent(entry);
+        break;
+    case qmControllerEvent:
+        HandleControllerEvent(entry);
+        break;
+    case qmLogEvent:
+        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
+            HandleLogEvent(*c);
+        break;
+    case qmTemperatureEvent:
+        // The temperature panel shows the readings; the state reaches the grid now.
+        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
+            UpdateControllerOnline(c->ID(), c->Online());
+        break;
+    case gmDigitalInputEvent:
+        // Shown by the digital-input panel and its notice.
+        break;
+    case qmLogUser: // a card event without its controller event
+    case qmNone:
+        break;
+    }
+}
+
+void TfrmMain::HandleUserEvent(TMessageQueue& entry)
+{
+    auto* u = dynamic_cast<TUser*>(entry.fQueueClass.get());
+    if (!u)
+        return;
+    switch (entry.fQueueAction) {
+    case qaAdd:
+        AddUserToLists(*u);
+        RefreshUsersView();
+        Log(QStringLiteral("Добавен потребител %1").arg(u->FullName()), 1);
+        break;
+    case qaEdit:
+        // A user this client never had is added rather than lost.
+        if (FindUserIndex(u->ID()) < 0)
+            AddUserToLists(*u);
+        else
+            m_users->refreshRow(ReplaceUserInLists(*u));
+        Log(QStringLiteral("Редактирани данни, потребител %1").arg(u->FullName()), 1);
+        break;
+    case qaDelete: {
+        QString message;
+        if (RemoveUserFromLists(*u, message) >= 0) {
+            Log(message, 1);
+            RefreshUsersView();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    ApplyUserFilter(UserFilterText, UserFilterMode);
+    RefreshUsersView();
+}
+
+void TfrmMain::HandleControllerEvent(TMessageQueue& entry)
+{
+    auto* c = dynamic_cast<TController*>(entry.fQueueClass.get());
+    if (!c)
+        return;
+    const QString address = c->IP() + QLatin1Char(':') + QString::number(c->Port());
+    auto& list = ControllerList();
+    const qsizetype at = FindControllerIndex(c->ID());
+    switch (entry.fQueueAction) {
+    case qaAdd:
+        Log(QStringLiteral("Добавен контролер, параметри: %1").arg(address), 1);
+        list.append(c->Clone());
+        break;
+    case qaEdit:
+        if (at >= 0)
+            list.replace(at, c->Clone());
+        else
+            list.append(c->Clone());
+        Log(QStringLiteral("Коригирани данни за контролер %1").arg(address), 1);
+        break;
+    case qaDelete:
+        if (at >= 0) {
+            const TController* old = list.at(at);
+            Log(QStringLiteral("Премахнат контролер %1").arg(old->IP() + QLatin1Char(':') + QString::number(old->Port())), 1);
+            list.removeAt(at);
+        }
+        for (qsizetype i = 0; i < DigitalInputList().size(); ++i) {
+            if (qint64(DigitalInputList().at(i)->ID) == qint64(c->ID())) {
+                DigitalInputList().removeAt(i);
+                break;
+            }
+        }
+        break;
+    case qaError:
+        Log(QStringLiteral("Грешка при записване конфигурация на контролер %1 (%2)").arg(c->IP(), c->Description()), 3);
+        break;
+    default:
+        break;
+    }
+    m_grid->load();
+}
+
+void TfrmMain::HandleLogEvent(const TController& c)
+{
+    if (UpdateControllerOnline(c.ID(), c.Online()))
+        ui->KC->viewport()->update();
+    if (c.Online() != 0) {
+        // The card events that came with this state, in order.
+        auto& queue = MessageQueueList();
+        while (queue.first() && queue.first()->fQueueMode == qmLogUser) {
+            std::unique_ptr<TMessageQueue> e = queue.takeFirst();
+            if (auto* user = dynamic_cast<TUser*>(e->fQueueClass.get())) {
+                try {
+                    HandleCardEvent(c, *user);
+                } catch (const std::exception& ex) {
+                    qCWarning(lcMain) << "card event dropped:" << ex.what();
+                }
+            }
+        }
+    }
+    // The state line is written whatever follows in the queue.
+    const qsizetype at = FindControllerIndex(c.ID());
+    const quint8 previous = at >= 0 ? ControllerList().at(at)->LastOnline() : quint8(255);
+    for (const TLogLine& line : ControllerStateLines(c, previous))
+        Log(line.text, line.level);
+    if (at >= 0)
+        ControllerList().at(at)->setLastOnline(c.Online());
+}
+
+void TfrmMain::HandleCardEvent(const TController& c, const TUser& ev)
+{
+    if (ev.CARD() == 0)
+        return;
+    const quint8 state = ev.CardState();
+    const int reader = ev.RFID_Reader();
+    const QString readerText = QString::number(reader);
+    const QString readerDescription = reader >= 1 && reader <= 4 ? c.RFID_Description(reader) : QString();
+    const TCardOutcome outcome = CardOutcome(state);
+    if (CardLetThrough(state))
+        m_users->refreshRow(SetUserDirectionByCard(ev.DIRECTION(), ev.CARD()));
+    const bool visible = IsEventVisible(c.IP());
+    const QString device = readerDescription.isEmpty()
+                               ? c.Description()
+                               : c.Description() + QStringLiteral(" (") + readerDescription + QLatin1Char(')');
+    if (state == 16) {
+        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: НЕИЗВЕСТЕН")
+                .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
+            2);
+        if (visible)
+            LogEvent(device, ev);
+    } else if (!ev.Name().isEmpty()) {
+        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта на четец %3 (%4), потребител: %5, %6")
+                .arg(c.IP(), c.Description(), readerText, readerDescription, ev.Name(), outcome.text),
+            outcome.level);
+        if (visible && ShowUserPicture) {
+            if (m_inStep) {
+                // Shown when the step ends; a burst keeps only what the window can show.
+                m_pendingNotices.push_back(ev.Clone());
+                while (m_pendingNotices.size() > size_t(TfrmUserPicture::kMaxFrames))
+                    m_pendingNotices.pop_front();
+            } else {
+                ShowUserNotice(ev);
+            }
+        }
+        if (visible)
+            LogEvent(device, ev);
+        if (OnCardEvent)
+            OnCardEvent(ev);
+    } else {
+        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: ЛИПСВА В БД!")
+                .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
+            2);
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The main window: lives for the whole session, asks the server for its
+// start-up data, consumes everything the server pushes (MessageQueueList),
+// keeps the event log, the status bar and the caption, and handles the
+// result notices no other window asked for.
+#include "app/Session.h"
+#include "platform/MainHooks.h"
+#include "platform/gui/ResultWindow.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+class TController;
+class TControllerGridModel;
+class TDetailsLogModel;
+class TLogPageModel;
+class TMessageQueue;
+class TUser;
+class TUsersViewModel;
+class TfrmUserPicture;
+class QLabel;
+
+// The feature set of the customer variant (see ClientVariantFlagsOf); read by
+// the windows whose behaviour depends on it. 0 until the server told the variant.
+inline quint16 ClientVariantFlags = 0;
+
+class TfrmMain : public TResultWindow<QMainWindow>, public IMainWindowHooks {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // --- Event log ---
+    // Appends one line: page 0 always, pages 1 to 4 for levels 1 to 4.
+    void Log(const QString& What, int ID) override;
+    TLogPageModel* logPage(int page) const { return m_pages.at(size_t(page)); }
+    TDetailsLogModel* detailsLog() const { return m_details; }
+    // Inserts one row at the top of the details list (customer variant 11 only).
+    void LogEvent(const QString& ctrl, const TUser& user);
+    // The card pop-up for a read of a known user's card.
+    void ShowUserNotice(const TUser& event);
+    TfrmUserPicture* userPicture() const { return m_userPicture; }
+    // Number of lines each page keeps ([Log] MaxLines of the configuration).
+    void setMaxLogLines(int n);
+
+    // --- Link hooks ---
+    void RepaintStatus() override;
+    void SetServerVersionText(const QString& text) override;
+    void OnInvalidCredential() override;
+    void OnSessionExpired() override;
+
+    // --- Result notices ---
+    void onResult(const QString& name, int code) override;
+
+    // --- State shown by the window ---
+    void ShowNewVersionAvailable(bool shown, const QString& version);
+    // Writes the new state into the controller grid; true when the row changed.
+    bool UpdateControllerOnline(quint32 id, quint8 value);
+    // Recomputes the caption from OriginalCaption and the percentages file.
+    void ApplyPercentagesCaption();
+    void ApplyClientVariant(qint32 variant);
+    // Texts of status-bar panel i (0..5), and its hint.
+    QString statusText(int panel) const;
+    QString statusHint(int panel) const;
+    // The pushed-event consumer has started (the first user list arrived).
+    bool queueCheckRunning() const { return m_queueEnabled; }
+
+    // One step of the consumer: takes entries of MessageQueueList in order
+    // for a few milliseconds, then yields to the event loop.
+    void tmrQueueCheckTimer();
+    void tmrPingServerTimer();
+    void tmrNewVersionTimer();
+    void ClockTimer();
+
+    // Requests of the window (each also logs what it asks for).
+    void RequestUsers();
+    void RequestControllers();
+
+    // Opens the online update window; the update window installs it. Empty:
+    // the announcement only shows.
+    static inline std::function<void()> OpenUpdateWindow;
+    // Runs for every card event that reached the log (the chronological
+    // report's real-time mode hooks in here).
+    static inline std::function<void(const TUser&)> OnCardEvent;
+
+    QTimer tmrQueueCheck;
+    QTimer tmrPingServer;
+    QTimer tmrNewVersion;
+    QTimer tmrClock;
+    QString OriginalCaption;
+    qint32 SearchIndex = 0;
+    bool fIsRestarting = false;
+    qint32 LastExpand = 0;
+    // Set by the card-upload answer; the mass card load waits for it.
+    bool UploadFinished = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void HandleQueueEntry(TMessageQueue& entry);
+    void HandleUserEvent(TMessageQueue& entry);
+    void HandleControllerEvent(TMessageQueue& entry);
+    void HandleLogEvent(const TController& controller);
+    void HandleCardEvent(const TController& controller, const TUser& event);
+    bool IsEventVisible(const QString& address) const;
+    void RefreshUsersView();
+    void scheduleQueueCheck();
+    void finishStep();
+    void requestScroll();
+    void playSound(const QString& alias);
+    void handleImportResult(qint32 status);
+    void btnClearClick();
+    void btnSaveClick();
+    void cbDetailsClick(bool checked);
+    void btnCloseDetailsClick();
+    void acAdminLogoutExecute();
+    void acRefreshExecute();
+    void acWorktimePercentsExecute();
+    void setPanel(int panel, const QString& text);
+    static QPixmap ledImage(int index);
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    std::array<TLogPageModel*, 5> m_pages{};
+    TDetailsLogModel* m_details = nullptr;
+    TUsersViewModel* m_users = nullptr;
+    TControllerGridModel* m_grid = nullptr;
+    std::array<QLabel*, 6> m_panels{};
+    QPointer<TfrmUserPicture> m_userPicture;
+    TSessionEnd m_session;
+
+    bool m_queueEnabled = false;
+    bool m_inStep = false;
+    std::deque<std::unique_ptr<TUser>> m_pendingNotices; // card pop-ups of the current step
+    bool m_soundPending = false;
+    QTimer m_scrollTimer;
+    int m_shownConnectionLed = -1;
+    int m_shownReceiveLed = -1;
+    qint32 m_variant = 0;
+    bool m_blinkRed = false;
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
+};
