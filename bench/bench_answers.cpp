@@ -11,7 +11,9 @@
 #include "model/RecordReaders.h"
 #include "model/UserList.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -25,15 +27,52 @@ namespace {
 constexpr int kRuns = 7;
 constexpr qsizetype kReadSize = 64 * 1024;
 
+// A portrait-like picture: smooth shading with a little noise, stored as a
+// JPEG of about the given size (every 8th as a small BMP), in Base64 as the
+// server sends it. A handful are made and reused: decoding costs the same.
+QByteArray makePicture(QRandomGenerator& rng, int approxBytes, bool bmp)
+{
+    const int w = bmp ? 48 : 120;
+    const int h = bmp ? 60 : 150;
+    QImage img(w, h, QImage::Format_RGB32);
+    const int cx = w / 2 + rng.bounded(9) - 4;
+    const int cy = h * 2 / 5 + rng.bounded(9) - 4;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - cx, dy = y - cy;
+            const bool face = dx * dx * 4 + dy * dy * 2 < w * w;
+            const int n = rng.bounded(24);
+            const int base = face ? 190 : 90 + y * 60 / h;
+            img.setPixel(x, y, qRgb(qMin(255, base + n), qMin(255, base - 20 + n),
+                                    qMin(255, base - (face ? 50 : 0) + n)));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (bmp) {
+        img.save(&buf, "BMP");
+    } else {
+        // The quality that comes closest to the size asked for.
+        for (int q = 90; q >= 20; q -= 10) {
+            bytes.clear();
+            buf.seek(0);
+            img.save(&buf, "JPG", q);
+            if (bytes.size() <= approxBytes)
+                break;
+        }
+    }
+    return bytes.toBase64();
+}
+
 QByteArray base64Picture(QRandomGenerator& rng, int bytes)
 {
-    QByteArray raw(bytes, Qt::Uninitialized);
-    raw[0] = char(0xFF);
-    raw[1] = char(0xD8);
-    raw[2] = char(0xFF);
-    for (int i = 3; i < bytes; ++i)
-        raw[i] = char(rng.bounded(256));
-    return raw.toBase64();
+    static QList<QByteArray> made;
+    static int next = 0;
+    if (made.isEmpty())
+        for (int i = 0; i < 8; ++i)
+            made << makePicture(rng, bytes, i == 7);
+    return made[next++ % made.size()];
 }
 
 // A user list as the server writes it: header, then one object per card
@@ -123,28 +162,32 @@ double bestOf(const std::function<void()>& run)
     return best;
 }
 
-// Feeds bytes the way the link does (append each read to the rest, cut).
+// Feeds bytes the way the link does: each read goes onto the end of the
+// receive buffer, and the step takes the complete frames out of it.
+// The link's receive buffer lives as long as the link.
+QByteArray& receiveBuffer()
+{
+    static QByteArray b;
+    return b;
+}
+
 void splitOnly(const QByteArray& bytes)
 {
-    QByteArray buffer;
+    QByteArray& buffer = receiveBuffer();
     for (qsizetype off = 0; off < bytes.size(); off += kReadSize) {
         buffer.append(bytes.constData() + off, qMin(kReadSize, bytes.size() - off));
-        QByteArray rest;
-        SplitFrames(buffer, rest);
-        buffer = rest;
+        TakeFrames(buffer);
     }
 }
 
 // Feeds bytes the way the link does and dispatches every frame.
 int splitAndDispatch(const QByteArray& bytes)
 {
-    QByteArray buffer;
+    QByteArray& buffer = receiveBuffer();
     int frames = 0;
     for (qsizetype off = 0; off < bytes.size(); off += kReadSize) {
         buffer.append(bytes.constData() + off, qMin(kReadSize, bytes.size() - off));
-        QByteArray rest;
-        SplitFrames(buffer, rest);
-        buffer = rest;
+        TakeFrames(buffer);
     }
     while (ServerQueue().count() > 0)
         frames += ServerQueue().ProcessPending(1000000);
@@ -163,7 +206,11 @@ void report(const char* what, const QByteArray& bytes, int frames)
 
     const double split = bestOf([&] {
         splitOnly(bytes);
+        // Taken off the queue unread; their buffers go back as after reading.
+        QList<QByteArray> taken = ServerQueue().frames();
         ServerQueue().clear();
+        for (QByteArray& f : taken)
+            RecycleFrame(std::move(f));
     });
 
     simdjson::dom::parser dom;
@@ -211,10 +258,20 @@ void report(const char* what, const QByteArray& bytes, int frames)
     std::printf("  simdjson DOM parse (raw)         : %8.1f MB/s\n", mb / simd);
     std::printf("  QJsonDocument parse              : %8.1f MB/s\n", mb / qt);
     std::printf("  parse + dispatch + records (cut) : %8.1f MB/s\n", mb / records);
-    std::printf("  ratio: ours vs QJsonDocument = %.2fx faster; simdjson raw vs ours = %.2fx\n",
+    std::printf("  ratio: bytes to records (all of it) vs QJsonDocument parse = %.2fx faster;"
+                " %.2fx the time of simdjson raw\n",
                 qt / ours, ours / simd);
-    std::printf("  ratio: bytes to records (frames cut) vs QJsonDocument parse = %.2fx faster\n",
-                qt / records);
+    std::printf("  ratio: bytes to records (frames cut) vs QJsonDocument parse = %.2fx faster;"
+                " %.2fx the time of simdjson raw\n",
+                qt / records, records / simd);
+    std::printf("  ratio: ordered value parse vs QJsonDocument parse = %.2fx faster;"
+                " %.2fx the time of simdjson raw\n",
+                qt / onlyOurs, onlyOurs / simd);
+}
+
+bool wanted(const QStringList& only, const char* name)
+{
+    return only.isEmpty() || only.contains(QLatin1String(name));
 }
 
 } // namespace
@@ -236,13 +293,31 @@ int main(int argc, char** argv)
     }
     qint64 sink = 0;
 
+    // bench_answers [holders] [userlist|pictures|pushed ...]: a smaller count
+    // and one part keep runs under callgrind short.
+    QStringList args = app.arguments().mid(1);
+    int holders = 10000;
+    if (!args.isEmpty() && args.first().toInt() > 0)
+        holders = args.takeFirst().toInt();
+    const QStringList only = args;
+
     std::printf("bench_answers: best of %d runs, reads of %lld KiB\n", kRuns,
                 static_cast<long long>(kReadSize / 1024));
-    report("userlist, 10,000 holders, no pictures", userListAnswer(10000, 0, 0), 1);
-    report("userlist, 10,000 holders, every 2nd with a 6 KB picture",
-           userListAnswer(10000, 2, 6000), 1);
-    const int pushed = 100000;
-    report("pushed frames, 100,000 small frames", pushedStream(pushed), pushed);
+    std::printf("simdjson: On-Demand compiled for \"%s\", structural scan at run time \"%s\"\n",
+                simdjson::builtin_implementation()->name().c_str(),
+                simdjson::get_active_implementation()->name().c_str());
+    const QByteArray n = QByteArray::number(holders);
+    if (wanted(only, "userlist"))
+        report(("userlist, " + n + " holders, no pictures").constData(),
+               userListAnswer(holders, 0, 0), 1);
+    if (wanted(only, "pictures"))
+        report(("userlist, " + n + " holders, every 2nd with a 6 KB JPEG (every 8th a BMP)")
+                   .constData(),
+               userListAnswer(holders, 2, 6000), 1);
+    const int pushed = holders * 10;
+    if (wanted(only, "pushed"))
+        report(("pushed frames, " + QByteArray::number(pushed) + " small frames").constData(),
+               pushedStream(pushed), pushed);
     sink += UserList().size() + FilteredUserList().size() + ControllerList().size();
     std::printf("(users held %lld, checksum %lld)\n", static_cast<long long>(UserList().size()),
                 static_cast<long long>(sink));

@@ -4,7 +4,7 @@
 // events per second absorbed into the log, the longest stall of the event
 // loop during the burst, and whether every event produced its line, in order.
 //
-//   bench_events [N=50000] [--max-lines=10000] [--no-popup]
+//   bench_events [N=50000] [--max-lines=10000] [--no-popup] [--profile] [--hold=ms]
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "link/ClientThread.h"
@@ -23,11 +23,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int kUsers = 1000;
+constexpr qsizetype kPiece = 64 * 1024;
 
 QByteArray header(const QByteArray& uid, const QByteArray& hndl, int count)
 {
@@ -118,21 +121,67 @@ public:
     }
 };
 
+// With --profile: the slowest deliveries of single events, to find what stalls the loop.
+class ProfilingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool profile = false;
+    struct Slow {
+        qint64 ns;
+        QByteArray what;
+    };
+    QList<Slow> slowest;
+    qint64 maxCpuNs = 0;
+    static qint64 threadCpuNs()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        if (!profile)
+            return QApplication::notify(receiver, e);
+        QElapsedTimer t;
+        t.start();
+        const qint64 cpu0 = threadCpuNs();
+        const int type = e->type();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " " +
+                                receiver->objectName().toLatin1() + " event " + QByteArray::number(type);
+        const bool r = QApplication::notify(receiver, e);
+        const qint64 ns = t.nsecsElapsed();
+        const qint64 cpu = threadCpuNs() - cpu0;
+        maxCpuNs = qMax(maxCpuNs, cpu);
+        if (ns > 20'000'000) {
+            slowest.append({ns, what + " (cpu " + QByteArray::number(double(cpu) / 1e6, 'f', 1) + " ms)"});
+            std::sort(slowest.begin(), slowest.end(), [](const Slow& a, const Slow& b) { return a.ns > b.ns; });
+            if (slowest.size() > 12)
+                slowest.removeLast();
+        }
+        return r;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ProfilingApp app(argc, argv);
     int n = 50000;
     int maxLines = kDefaultLogLines;
     bool popup = true;
+    int holdMs = 0;
     for (const QString& a : app.arguments().mid(1)) {
         if (a.startsWith("--max-lines="))
             maxLines = a.mid(12).toInt();
         else if (a == "--no-popup")
             popup = false;
+        else if (a == "--profile")
+            app.profile = true;
+        else if (a.startsWith("--hold="))
+            holdMs = a.mid(7).toInt(); // keep the window up afterwards (to look at it)
         else if (a.toInt() > 0)
             n = a.toInt();
     }
@@ -167,26 +216,53 @@ int main(int argc, char** argv)
         int seen = 0;
         int wrong = 0;
         TLogPageModel* page = w.logPage(0);
-        QObject::connect(page, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int, int last) {
-            const QString text = page->text(last);
-            const qsizetype at = text.indexOf(QStringLiteral("> Контролер: "));
-            if (at < 0 || !text.contains(QStringLiteral("засечена")))
-                return;
-            if (seen < n && QStringView(text).mid(at + 2) != expectedLine(seen))
-                ++wrong;
-            ++seen;
+        QObject::connect(page, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                const QString text = page->text(row);
+                const qsizetype at = text.indexOf(QStringLiteral("> Контролер: "));
+                if (at < 0 || !text.contains(QStringLiteral("засечена")))
+                    continue;
+                if (seen < n && QStringView(text).mid(at + 2) != expectedLine(seen))
+                    ++wrong;
+                ++seen;
+            }
         });
 
-        // The stall of the event loop: the lateness of a 1 ms timer.
+        // The stall of the event loop: the lateness of a 1 ms timer. On a busy
+        // machine the scheduler adds its own pauses, so the same probe first
+        // runs for a while with nothing to do.
         QElapsedTimer tick;
         qint64 maxGapNs = 0;
+        QList<qint64> gaps;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            maxGapNs = qMax(maxGapNs, tick.nsecsElapsed());
+            const qint64 g = tick.nsecsElapsed();
+            maxGapNs = qMax(maxGapNs, g);
+            gaps << g;
             tick.restart();
         });
+        auto percentile = [&](double p) {
+            if (gaps.isEmpty())
+                return 0.0;
+            QList<qint64> sorted = gaps;
+            std::sort(sorted.begin(), sorted.end());
+            return double(sorted[qsizetype(p * double(sorted.size() - 1))]) / 1e6;
+        };
+        tick.start();
+        probe.start();
+        {
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double idleMax = double(maxGapNs) / 1e6;
+        const double idle99 = percentile(0.99);
+        probe.stop();
+        maxGapNs = 0;
+        gaps.clear();
 
         QByteArray burst;
         burst.reserve(qsizetype(n) * 300);
@@ -196,7 +272,17 @@ int main(int argc, char** argv)
         probe.start();
         QElapsedTimer clock;
         clock.start();
-        server.client->write(burst);
+        // Streamed as a server does: the next piece as soon as the socket took the last.
+        qsizetype sent = 0;
+        auto writeMore = [&] {
+            while (sent < burst.size() && server.client->bytesToWrite() < kPiece) {
+                const qsizetype len = qMin(kPiece, burst.size() - sent);
+                server.client->write(burst.constData() + sent, len);
+                sent += len;
+            }
+        };
+        QObject::connect(server.client, &QTcpSocket::bytesWritten, writeMore);
+        writeMore();
         while (seen < n && clock.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -207,8 +293,20 @@ int main(int argc, char** argv)
         std::printf("lines shown              %d, out of order or wrong %d\n", seen, wrong);
         std::printf("time                     %.2f s\n", seconds);
         std::printf("events per second        %.0f (target 5000; the original design shows 20)\n", seen / seconds);
-        std::printf("longest event-loop stall %.1f ms (target under 50)\n", double(maxGapNs) / 1e6);
+        std::printf("longest event-loop stall %.1f ms (target under 50); 99th percentile %.1f ms\n",
+                    double(maxGapNs) / 1e6, percentile(0.99));
+        std::printf("same probe while idle    longest %.1f ms, 99th percentile %.1f ms (scheduler noise)\n",
+                    idleMax, idle99);
         std::printf("queue left               %d\n", int(MessageQueueList().size()));
+        if (app.profile)
+            std::printf("longest single event on the cpu %.1f ms\n", double(app.maxCpuNs) / 1e6);
+        std::fflush(stdout);
+        QElapsedTimer hold;
+        hold.start();
+        while (hold.elapsed() < holdMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (const auto& slow : app.slowest)
+            std::printf("slow event  %6.1f ms  %s\n", double(slow.ns) / 1e6, slow.what.constData());
         result = (seen == n && wrong == 0) ? 0 : 2;
     }
     delete ClientThread;

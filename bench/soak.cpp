@@ -324,7 +324,7 @@ private:
         }
         m_client->flush();
         // No drops in the last round, which checks the holders.
-        if (m_made < m_total && m_rng() % 1500 == 0)
+        if (m_made < m_total && m_rng() % 400 == 0)
             drop();
     }
 

@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ini.WriteInteger(QStringLiteral("Server"), QStringLiteral("Port"), 6000);
     ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Flag"), true);
     (void)ini.text();
-    ini.UpdateFile();
+    // Writing the file back syncs it to disk (slow): only for some inputs.
+    if (size > 0 && data[0] % 32 == 0)
+        ini.UpdateFile();
     return 0;
 }

@@ -69,6 +69,7 @@ set_config() { # file section key value
   mv "$tmp" "$file"
 }
 mkdir -p "$CLIENT_HOME"
+CLIENT_HOME="$(cd "$CLIENT_HOME" && pwd)"
 set_config "$CLIENT_HOME/Quorvel.config" Server IP 127.0.0.1
 set_config "$CLIENT_HOME/Quorvel.config" Server Port "$PORT"
 

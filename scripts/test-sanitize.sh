@@ -42,10 +42,12 @@ for t in $FUZZ_TARGETS; do
   work="$BUILD_DIR/fuzz-work/$t"
   mkdir -p "$work/corpus" "$work/artifacts"
   log="$work/fuzz.log"
+  dict=()
+  if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
   echo "sanitize: fuzz_$t for ${FUZZ_SECONDS}s"
   # New inputs go to the work folder; the seeds in the repository are only read.
   if "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+      -max_len=65536 "${dict[@]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done ' "$log" | sed "s/^/  fuzz_$t: /"
   else

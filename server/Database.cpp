@@ -901,3 +901,12 @@ qint64 TServerDatabase::eventCount()
         return q.value(0).toLongLong();
     return 0;
 }
+
+void TServerDatabase::pruneEvents(qint64 keep)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM EVENTS WHERE ID <= (SELECT max(ID) FROM EVENTS) - ?"));
+    q.addBindValue(keep);
+    if (!q.exec())
+        qCWarning(lcServerDb) << "old events not deleted:" << q.lastError().text();
+}

@@ -111,6 +111,8 @@ public:
     // --- Events -----------------------------------------------------------------
     bool addEvents(const QList<TEventRow>& rows);
     qint64 eventCount();
+    // Deletes all but the newest keep events (load tests would fill the disk).
+    void pruneEvents(qint64 keep);
 
     // --- Demo data helpers --------------------------------------------------------
     // Plain inserts by column name (names from the caller's fixed code).

@@ -17,6 +17,9 @@ constexpr double kSingleEventRate = 50.0;
 constexpr int kBatchTickMs = 20;
 // Pictures travel with card reads only at low rates (they are large).
 constexpr double kPictureRate = 5.0;
+// The event table keeps the newest million card reads; checked every 100,000 events.
+constexpr qint64 kKeepEvents = 1000000;
+constexpr qint64 kPruneEvery = 100000;
 
 void controllerState(TJsonWriter& w, const TServerDatabase::TControllerBrief& c, int result)
 {
@@ -125,9 +128,12 @@ int TEventSimulator::generate(int n)
             frame = cardRead(c, rows);
         m_server.pushToSignedIn(frame);
     }
+    const qint64 before = m_generated;
     m_generated += n;
     if (!rows.isEmpty())
         m_server.database().addEvents(rows);
+    if (m_generated / kPruneEvery != before / kPruneEvery)
+        m_server.database().pruneEvents(kKeepEvents);
     return n;
 }
 

@@ -133,6 +133,10 @@ int main(int argc, char** argv)
     } else if (!cfg.adminPassword.isEmpty()) {
         out << "The password of operator 'admin' has been set." << Qt::endl;
     }
+    if (!cfg.address.isLoopback())
+        out << "Note: clients send operator passwords unencrypted; on a network other than this "
+               "machine, reach the server through an encrypted tunnel (for example SSH)."
+            << Qt::endl;
     out.flush();
 
     quitOnSignals(app);

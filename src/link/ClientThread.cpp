@@ -213,12 +213,12 @@ void TClientThread::tmrCheckTimer()
         static_cast<quint32>(Clock::tickCount() - gtc_offline) > kReconnectDelayMs)
         connectSocket();
 
-    // 2. Cut the received bytes into frames.
+    // 2. Cut the received bytes into frames: only the bytes read since the
+    // last step are scanned, and what is left in receiveBuf is the frame still
+    // arriving.
     if (!receiveBuf.isEmpty()) {
         HideReceiving();
-        QByteArray rest;
-        SplitFrames(receiveBuf, rest);
-        receiveBuf = rest;
+        TakeFrames(receiveBuf);
         gtc = 0;
     }
 
@@ -394,6 +394,15 @@ void TClientThread::CSConnect()
 
 void TClientThread::CSDisconnect()
 {
+    // Frames that arrived whole before the close are still read; an unfinished
+    // one never will be, and must not swallow the next connection's frames.
+    if (!receiveBuf.isEmpty()) {
+        QByteArray rest;
+        SplitFrames(receiveBuf, rest);
+        receiveBuf.clear();
+    }
+    QByteArray none;
+    SplitFrames(QByteArray(), none); // the frame scanner starts afresh
     ClearQueue();
     gtc_offline = Clock::tickCount();
     SocketState = ssDisconnected;
@@ -427,7 +436,15 @@ void TClientThread::CSError()
 void TClientThread::CSRead()
 {
     ShowReceiving();
-    receiveBuf.append(CS->readAll());
+    // Read straight onto the end of the buffer: no temporary per read, and the
+    // buffer grows geometrically, so a large answer is copied once.
+    const qint64 available = CS->bytesAvailable();
+    if (available > 0) {
+        const qsizetype had = receiveBuf.size();
+        receiveBuf.resize(had + qsizetype(available));
+        const qint64 got = CS->read(receiveBuf.data() + had, available);
+        receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
+    }
     gtc = Clock::tickCount();
     scheduleStep();
 }

@@ -7,6 +7,14 @@
 #include <cstring>
 #include <limits>
 
+// On-Demand is compiled for simdjson's "builtin" kernel, which with the
+// default x86-64 flags is "fallback". Only the walk over the parsed input uses
+// it: the structural scan (UTF-8 checks, string and bracket indexing) runs in
+// the kernel chosen at run time for the CPU. The walk's SIMD differs mainly in
+// unescaping strings, which the builder avoids for keys and strings without
+// escapes. In this simdjson version On-Demand cannot be compiled for another
+// kernel inside a target region, and a file built with -mavx2 would share
+// inline functions with the rest of the program, so it stays as it is.
 namespace od = simdjson::ondemand;
 
 // ---------------------------------------------------------------------------
@@ -14,15 +22,40 @@ namespace od = simdjson::ondemand;
 
 class JsonBuilder {
 public:
-    explicit JsonBuilder(JsonDetail::Storage& d) : doc(d) {}
+    explicit JsonBuilder(JsonDetail::Storage& d) : doc(d), input(d.input.constData()) {}
 
     using Node = JsonDetail::Node;
+
+    // Offset of a text that lies in the input.
+    quint32 inputOffset(const char* p) const { return static_cast<quint32>(p - input); }
 
     quint32 addText(std::string_view s)
     {
         const auto off = static_cast<quint32>(doc.text.size());
         doc.text.append(s.data(), s.size());
         return off;
+    }
+
+    // The key of a pair: read in place unless it has an escape.
+    simdjson::error_code key(od::field& f, Node& child)
+    {
+        const char* k = reinterpret_cast<const char*>(f.key().raw());
+        const char* e = k;
+        // The input was checked whole when the parse began: the key's closing quote is there.
+        while (*e != '"' && *e != '\\')
+            ++e;
+        if (*e == '"') {
+            child.keyOffset = inputOffset(k);
+            child.keyLength = static_cast<quint32>(e - k);
+            return simdjson::SUCCESS;
+        }
+        std::string_view decoded;
+        if (auto err = f.unescaped_key().get(decoded))
+            return err;
+        child.type |= Node::kKeyDecoded;
+        child.keyOffset = addText(decoded);
+        child.keyLength = static_cast<quint32>(decoded.size());
+        return simdjson::SUCCESS;
     }
 
     // JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -103,12 +136,9 @@ public:
                 od::field f;
                 if (auto e = std::move(item).get(f))
                     return e;
-                std::string_view key;
-                if (auto e = f.unescaped_key().get(key))
-                    return e;
                 Node child;
-                child.keyOffset = addText(key);
-                child.keyLength = static_cast<quint32>(key.size());
+                if (auto e = key(f, child))
+                    return e;
                 if (auto e = value(f.value(), child, depth + 1))
                     return e;
                 scratch.push_back(child);
@@ -123,7 +153,7 @@ public:
             const std::string_view raw = trimToken(v.raw_json_token());
             if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"' &&
                 !std::memchr(raw.data() + 1, '\\', raw.size() - 2)) {
-                setScalar(out, JsonValue::String, raw.substr(1, raw.size() - 2));
+                setInPlace(out, JsonValue::String, raw.substr(1, raw.size() - 2));
                 return simdjson::SUCCESS;
             }
             std::string_view s;
@@ -136,14 +166,16 @@ public:
             std::string_view raw = trimToken(v.raw_json_token());
             if (!isJsonNumber(raw))
                 return simdjson::NUMBER_ERROR;
-            setScalar(out, JsonValue::Number, raw);
+            setInPlace(out, JsonValue::Number, raw);
             return simdjson::SUCCESS;
         }
         case od::json_type::boolean: {
+            // The literal checked by get_bool is its own text.
+            const std::string_view raw = trimToken(v.raw_json_token());
             bool b = false;
             if (auto e = v.get_bool().get(b))
                 return e;
-            setScalar(out, JsonValue::Bool, b ? "true" : "false");
+            setInPlace(out, JsonValue::Bool, raw.substr(0, b ? 4 : 5));
             return simdjson::SUCCESS;
         }
         case od::json_type::null: {
@@ -152,7 +184,7 @@ public:
                 return e;
             if (!isNull)
                 return simdjson::N_ATOM_ERROR;
-            out.type = JsonValue::Null;
+            out.type = quint8((out.type & Node::kKeyDecoded) | JsonValue::Null);
             return simdjson::SUCCESS;
         }
         }
@@ -193,7 +225,7 @@ public:
                 return e;
             if (!isNull)
                 return simdjson::N_ATOM_ERROR;
-            out.type = JsonValue::Null;
+            out.type = quint8((out.type & Node::kKeyDecoded) | JsonValue::Null);
             return simdjson::SUCCESS;
         }
         default:
@@ -201,16 +233,25 @@ public:
         }
     }
 
+    // A decoded text (kept in the document's own buffer).
     void setScalar(Node& out, JsonValue::Type t, std::string_view s)
     {
-        out.type = t;
+        out.type = quint8((out.type & Node::kKeyDecoded) | Node::kValueDecoded | t);
         out.a = addText(s);
+        out.b = static_cast<quint32>(s.size());
+    }
+
+    // A text that stands as it is in the input.
+    void setInPlace(Node& out, JsonValue::Type t, std::string_view s)
+    {
+        out.type = quint8((out.type & Node::kKeyDecoded) | t);
+        out.a = inputOffset(s.data());
         out.b = static_cast<quint32>(s.size());
     }
 
     void closeContainer(Node& out, JsonValue::Type t, size_t start)
     {
-        out.type = t;
+        out.type = quint8((out.type & Node::kKeyDecoded) | t);
         out.a = static_cast<quint32>(doc.nodes.size());
         out.b = static_cast<quint32>(scratch.size() - start);
         doc.nodes.insert(doc.nodes.end(), scratch.begin() + qsizetype(start), scratch.end());
@@ -218,6 +259,7 @@ public:
     }
 
     JsonDetail::Storage& doc;
+    const char* input;
     std::vector<Node> scratch;
 };
 
@@ -234,6 +276,7 @@ std::unique_ptr<JsonDetail::Storage> takeStorage()
         auto s = std::move(t_spare);
         s->nodes.clear();
         s->text.clear();
+        s->input = QByteArray();
         return s;
     }
     return std::make_unique<JsonDetail::Storage>();
@@ -242,9 +285,11 @@ std::unique_ptr<JsonDetail::Storage> takeStorage()
 
 JsonDocument::~JsonDocument()
 {
-    if (m_s && m_s->nodes.capacity() * sizeof(JsonDetail::Node) + m_s->text.capacity() <
-                   kRecycleLimit &&
-        (!t_spare || t_spare->text.capacity() < m_s->text.capacity()))
+    if (!m_s)
+        return;
+    m_s->input = QByteArray(); // the bytes go back to their owner now, not with the spare
+    if (m_s->nodes.capacity() * sizeof(JsonDetail::Node) + m_s->text.capacity() < kRecycleLimit &&
+        (!t_spare || t_spare->nodes.capacity() < m_s->nodes.capacity()))
         t_spare = std::move(m_s);
 }
 
@@ -259,37 +304,42 @@ od::parser& sharedParser()
 
 JsonDocument JsonDocument::parse(const QByteArray& bytes)
 {
-    return parseImpl(bytes.constData(), size_t(bytes.size()), size_t(bytes.capacity()));
+    // Read in place only from an array that owns its bytes with room after them.
+    if (bytes.capacity() >= bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING))
+        return parseImpl(bytes);
+    return parse(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 JsonDocument JsonDocument::parse(std::string_view bytes)
 {
-    return parseImpl(bytes.data(), bytes.size(), bytes.size());
+    QByteArray copy;
+    copy.reserve(qsizetype(bytes.size() + simdjson::SIMDJSON_PADDING));
+    copy.append(bytes.data(), qsizetype(bytes.size()));
+    return parseImpl(std::move(copy));
 }
 
-JsonDocument JsonDocument::parseImpl(const char* data, size_t len, size_t capacity)
+JsonDocument JsonDocument::parseImpl(QByteArray bytes)
 {
     using Node = JsonDetail::Node;
-    JsonDocument d;
-    d.m_s = takeStorage();
-    d.m_s->nodes.reserve(64);
-    d.m_s->nodes.push_back(Node{}); // index 0: the missing node
-    d.m_s->text.reserve(len + 1);
-
-    simdjson::padded_string copy;
-    simdjson::padded_string_view input;
-    if (capacity >= len + simdjson::SIMDJSON_PADDING) {
-        input = simdjson::padded_string_view(data, len, capacity);
-    } else {
-        copy = simdjson::padded_string(data, len);
-        input = simdjson::padded_string_view(copy);
-    }
+    const size_t len = size_t(bytes.size());
+    const size_t capacity = size_t(bytes.capacity());
 
     auto fail = [&](simdjson::error_code e) {
         JsonDocument bad;
         bad.m_error = QString::fromLatin1(simdjson::error_message(e));
         return bad;
     };
+    // Texts are found by 32-bit offsets into the input.
+    if (len >= std::numeric_limits<quint32>::max())
+        return fail(simdjson::CAPACITY);
+
+    JsonDocument d;
+    d.m_s = takeStorage();
+    d.m_s->nodes.reserve(64);
+    d.m_s->nodes.push_back(Node{}); // index 0: the missing node
+    d.m_s->input = std::move(bytes);
+    const char* data = d.m_s->input.constData();
+    const simdjson::padded_string_view input(data, len, capacity);
 
     od::document doc;
     if (auto e = sharedParser().iterate(input).get(doc))
@@ -311,7 +361,7 @@ JsonDocument JsonDocument::parseImpl(const char* data, size_t len, size_t capaci
     }
     // Anything but blanks after the root value is an error. A number read as
     // its raw token is not consumed, so its token must run to the end.
-    if (root.type == JsonValue::Number) {
+    if ((root.type & Node::kTypeMask) == JsonValue::Number) {
         std::string_view raw;
         if (doc.raw_json_token().get(raw) != simdjson::SUCCESS ||
             raw.data() + raw.size() != input.data() + len)
@@ -342,7 +392,7 @@ JsonValue::Type JsonValue::type() const
 {
     if (!m_doc)
         return Missing;
-    return static_cast<Type>(m_doc->nodes[m_index].type);
+    return static_cast<Type>(m_doc->nodes[m_index].type & JsonDetail::Node::kTypeMask);
 }
 
 bool JsonValue::isScalar() const
@@ -371,7 +421,7 @@ std::string_view JsonValue::keyAt(qsizetype i) const
     if (type() != Object || i < 0 || i >= size())
         return {};
     const auto& n = m_doc->nodes[m_doc->nodes[m_index].a + quint32(i)];
-    return std::string_view(m_doc->text.data() + n.keyOffset, n.keyLength);
+    return std::string_view(m_doc->keyBase(n) + n.keyOffset, n.keyLength);
 }
 
 QString JsonValue::keyTextAt(qsizetype i) const
@@ -385,10 +435,10 @@ JsonValue JsonValue::value(std::string_view key) const
     if (type() != Object)
         return JsonValue();
     const auto& self = m_doc->nodes[m_index];
-    const char* text = m_doc->text.data();
     for (quint32 i = 0; i < self.b; ++i) {
         const auto& n = m_doc->nodes[self.a + i];
-        if (n.keyLength == key.size() && std::memcmp(text + n.keyOffset, key.data(), key.size()) == 0)
+        if (n.keyLength == key.size() &&
+            std::memcmp(m_doc->keyBase(n) + n.keyOffset, key.data(), key.size()) == 0)
             return JsonValue(m_doc, self.a + i);
     }
     return JsonValue();
@@ -413,10 +463,9 @@ JsonValue JsonValue::valueIgnoringCase(std::string_view key) const
     if (type() != Object)
         return JsonValue();
     const auto& self = m_doc->nodes[m_index];
-    const char* text = m_doc->text.data();
     for (quint32 i = 0; i < self.b; ++i) {
         const auto& n = m_doc->nodes[self.a + i];
-        if (n.keyLength == key.size() && equalsIgnoringCase(text + n.keyOffset, key))
+        if (n.keyLength == key.size() && equalsIgnoringCase(m_doc->keyBase(n) + n.keyOffset, key))
             return JsonValue(m_doc, self.a + i);
     }
     return JsonValue();
@@ -428,7 +477,7 @@ std::string_view JsonValue::utf8() const
     if (t != String && t != Number && t != Bool)
         return {};
     const auto& n = m_doc->nodes[m_index];
-    return std::string_view(m_doc->text.data() + n.a, n.b);
+    return std::string_view(m_doc->valueBase(n) + n.a, n.b);
 }
 
 QString JsonValue::text() const

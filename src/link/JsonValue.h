@@ -3,8 +3,11 @@
 //
 // Objects keep their members in the order received, duplicate keys included;
 // numbers keep the literal text they had on the wire; strings are decoded.
-// A JsonDocument owns every node of one parse in two flat buffers (nodes and
-// text), so building a 10,000-element answer costs a handful of allocations.
+// A JsonDocument owns every node of one parse in one flat buffer and keeps a
+// reference to the bytes it parsed: strings without escapes, keys and number
+// literals are read where they stand in those bytes, and only strings with
+// escapes are decoded into a second buffer. Building a 10,000-element answer
+// costs a handful of allocations and copies no text.
 // JsonValue is a cheap view (document pointer + node index) and stays valid
 // while its document lives. A view of something absent (a missing key, an
 // index past the end) is "missing": every accessor on it answers with the
@@ -28,9 +31,13 @@ class JsonBuilder;
 
 namespace JsonDetail {
 struct Node {
+    // JsonValue::Type in the low bits, and where the texts are.
     quint8 type = 0;
+    static constexpr quint8 kTypeMask = 0x0F;
+    static constexpr quint8 kValueDecoded = 0x40; // value text in Storage::text, else input
+    static constexpr quint8 kKeyDecoded = 0x80;   // key in Storage::text, else input
     // Array/Object: first child node and child count (children are contiguous).
-    // Scalars: offset and length of the text in Storage::text.
+    // Scalars: offset and length of the text.
     quint32 a = 0;
     quint32 b = 0;
     // Key of this node when it is the value of an object pair.
@@ -39,7 +46,17 @@ struct Node {
 };
 struct Storage {
     std::vector<Node> nodes; // nodes[0] is a missing node; the root is last
-    std::string text;        // decoded strings, keys and number literals
+    QByteArray input;        // the parsed bytes (shared with the caller when read in place)
+    std::string text;        // strings and keys that had escapes, decoded
+
+    const char* valueBase(const Node& n) const
+    {
+        return (n.type & Node::kValueDecoded) ? text.data() : input.constData();
+    }
+    const char* keyBase(const Node& n) const
+    {
+        return (n.type & Node::kKeyDecoded) ? text.data() : input.constData();
+    }
 };
 } // namespace JsonDetail
 
@@ -150,7 +167,9 @@ public:
     // Views stay valid when the document is moved, until it is destroyed.
     // Parses UTF-8 JSON text. Malformed JSON or invalid UTF-8 gives a document
     // that is not ok() and whose root is missing. When bytes has at least 64
-    // bytes of spare capacity it is read in place, otherwise copied once.
+    // bytes of spare capacity it is read in place (the document then shares
+    // it, so a later change to the caller's array copies that array first),
+    // otherwise copied once.
     static JsonDocument parse(const QByteArray& bytes);
     static JsonDocument parse(std::string_view bytes);
 
@@ -161,7 +180,7 @@ public:
 
 private:
     friend class JsonBuilder;
-    static JsonDocument parseImpl(const char* data, size_t len, size_t capacity);
+    static JsonDocument parseImpl(QByteArray input);
 
     std::unique_ptr<JsonDetail::Storage> m_s;
     quint32 m_root = 0;

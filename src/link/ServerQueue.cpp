@@ -1,11 +1,12 @@
 #include "link/ServerQueue.h"
 
 #include "link/Dispatch.h"
-#include "link/FrameScanner.h"
+#include "link/FastFrameScanner.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcServerQueue, "quorvel.link.queue")
 
@@ -23,16 +24,49 @@ constexpr qsizetype kParsePadding = 64;
 struct ScanState {
     static constexpr qsizetype kSample = 64;
     qsizetype length = 0; // length of the rest; 0 = nothing to resume
-    QByteArray head;      // first bytes of the rest
-    QByteArray tail;      // last bytes of the rest
-    TFrameScanner scanner; // positioned at the end of the rest
+    qsizetype headLength = 0;
+    qsizetype tailLength = 0;
+    char head[kSample] = {}; // first bytes of the rest
+    char tail[kSample] = {}; // last bytes of the rest
+    TFastFrameScanner scanner; // positioned at the end of the rest
+    std::vector<TFastFrameScanner::Range> frames; // reused: no allocation per read
 
     bool continues(const char* p, qsizetype n) const
     {
         if (length == 0 || n < length)
             return false;
-        return std::memcmp(p, head.constData(), size_t(head.size())) == 0 &&
-               std::memcmp(p + length - tail.size(), tail.constData(), size_t(tail.size())) == 0;
+        return std::memcmp(p, head, size_t(headLength)) == 0 &&
+               std::memcmp(p + length - tailLength, tail, size_t(tailLength)) == 0;
+    }
+
+    // Scans what text adds to the rest of the last call; frames lists the
+    // frames that closed.
+    void scan(const char* p, qsizetype n)
+    {
+        if (!continues(p, n))
+            scanner.reset(); // the previous rest always starts with the "[" of an open frame
+        frames.clear();
+        scanner.scan(p, n, frames);
+    }
+
+    // The caller dropped the first dropped bytes; rest is what it keeps.
+    void keep(qsizetype dropped, const char* rest, qsizetype n)
+    {
+        scanner.discard(dropped);
+        length = n;
+        headLength = qMin(kSample, n);
+        tailLength = headLength;
+        if (n > 0) {
+            std::memcpy(head, rest, size_t(headLength));
+            std::memcpy(tail, rest + n - tailLength, size_t(tailLength));
+        }
+    }
+
+    // Bytes before the frame still open (all of them between frames).
+    qsizetype finishedBytes(qsizetype n) const
+    {
+        const qsizetype open = scanner.frameStart();
+        return open >= 0 ? open : n;
     }
 };
 
@@ -42,12 +76,23 @@ ScanState& scanState()
     return s;
 }
 
-void queueFrame(const char* p, qsizetype len)
+// A large frame buffer, kept after its frame was read for the next answer to
+// arrive in: memory of that size comes fresh from the system each time
+// otherwise, and touching it page by page costs more than reading the answer.
+constexpr qsizetype kSpareMin = 1 << 20;
+constexpr qsizetype kSpareMax = 128 << 20;
+QByteArray& spareBuffer()
+{
+    static QByteArray s;
+    return s;
+}
+
+QByteArray copyFrame(const char* p, qsizetype len)
 {
     QByteArray f;
     f.reserve(len + kParsePadding);
     f.append(p, len);
-    ServerQueue().Add(f);
+    return f;
 }
 
 } // namespace
@@ -57,27 +102,72 @@ bool SplitFrames(const QByteArray& text, QByteArray& rest)
     ScanState& st = scanState();
     const char* p = text.constData();
     const qsizetype n = text.size();
+    st.scan(p, n);
+    for (const auto& [offset, length] : st.frames)
+        ServerQueue().Add(copyFrame(p + offset, length));
 
-    // The previous rest always starts with the "[" of an open frame.
-    if (!st.continues(p, n))
-        st.scanner.reset();
-
-    static std::vector<TFrameScanner::Range> frames; // reused: no allocation per read
-    frames.clear();
-    st.scanner.scan(p, n, frames);
-    for (const auto& [offset, length] : frames)
-        queueFrame(p + offset, length);
-
-    const qsizetype open = st.scanner.frameStart();
-    if (open >= 0)
-        rest = open == 0 ? text : text.mid(open);
+    const qsizetype done = st.finishedBytes(n);
+    if (done == 0)
+        rest = text;
+    else if (done < n)
+        rest = text.mid(done);
     else
         rest.clear();
-    st.scanner.discard(open >= 0 ? open : n);
-    st.length = rest.size();
-    st.head = rest.left(ScanState::kSample);
-    st.tail = rest.right(ScanState::kSample);
+    st.keep(done, rest.constData(), rest.size());
     return true;
+}
+
+void TakeFrames(QByteArray& buffer)
+{
+    ScanState& st = scanState();
+    const qsizetype n = buffer.size();
+    st.scan(buffer.constData(), n);
+    const qsizetype done = st.finishedBytes(n);
+    if (done == 0) {
+        st.keep(0, buffer.constData(), n); // still the one open frame: nothing moves
+        return;
+    }
+
+    const auto& frames = st.frames;
+    // A frame at the very front that is most of the buffer is the usual end
+    // of a large answer: the buffer itself becomes that frame, cut to length.
+    const bool handOver = !frames.empty() && frames.front().first == 0 &&
+                          frames.front().second * 2 >= n && buffer.isDetached();
+    if (handOver) {
+        QByteArray whole = std::move(buffer);
+        const char* p = whole.constData();
+        // The next answer goes into the spare buffer, if there is one.
+        QByteArray rest = std::exchange(spareBuffer(), QByteArray());
+        if (done < n)
+            rest.append(p + done, n - done);
+        QList<QByteArray> others;
+        for (size_t i = 1; i < frames.size(); ++i)
+            others.append(copyFrame(p + frames[i].first, frames[i].second));
+        whole.truncate(frames.front().second); // keeps its capacity: parsed in place
+        ServerQueue().Add(whole);
+        for (const QByteArray& f : others)
+            ServerQueue().Add(f);
+        buffer = std::move(rest);
+    } else {
+        const char* p = buffer.constData();
+        for (const auto& [offset, length] : frames)
+            ServerQueue().Add(copyFrame(p + offset, length));
+        if (done < n)
+            buffer.remove(0, done);
+        else
+            buffer.clear();
+    }
+    st.keep(done, buffer.constData(), buffer.size());
+}
+
+void RecycleFrame(QByteArray&& frame)
+{
+    QByteArray& spare = spareBuffer();
+    if (!frame.isDetached() || frame.capacity() < kSpareMin || frame.capacity() > kSpareMax ||
+        frame.capacity() <= spare.capacity())
+        return;
+    frame.truncate(0); // keeps the memory
+    spare = std::move(frame);
 }
 
 TServerQueue::TServerQueue(QObject* parent) : QObject(parent)
@@ -108,7 +198,7 @@ int TServerQueue::ProcessPending(int budgetMs)
     while (!m_frames.isEmpty()) {
         // Taken off the queue before it runs: a fault in this frame, or a
         // nested event loop inside a reader, never runs it twice.
-        const QByteArray frame = m_frames.takeFirst();
+        QByteArray frame = m_frames.takeFirst();
         ++done;
         try {
             DispatchFrame(frame);
@@ -117,6 +207,7 @@ int TServerQueue::ProcessPending(int budgetMs)
         } catch (...) {
             qCWarning(lcServerQueue) << "answer dropped: unknown error";
         }
+        RecycleFrame(std::move(frame));
         if (clock.nsecsElapsed() >= budgetNs)
             break;
     }

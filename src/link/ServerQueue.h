@@ -19,6 +19,17 @@
 // answer arriving in many reads is scanned once.
 bool SplitFrames(const QByteArray& text, QByteArray& rest);
 
+// The link's form of SplitFrames: queues every complete frame of buffer and
+// leaves only the unfinished rest in it. Only bytes not scanned before are
+// looked at, and a large frame at the front of a buffer no one else holds is
+// handed to the queue as it is (the rest, if any, is what gets copied), so an
+// answer of many megabytes arriving in many reads costs one pass and no copy.
+void TakeFrames(QByteArray& buffer);
+
+// Offers the buffer of a frame that has been read: a large one is kept (one
+// at a time) for TakeFrames to receive the next answer in.
+void RecycleFrame(QByteArray&& frame);
+
 class TServerQueue : public QObject {
     Q_OBJECT
 public:

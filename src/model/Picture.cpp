@@ -2,10 +2,22 @@
 
 #include <QByteArray>
 
-QImage Base64ToBitmap(const QString& text)
+#include <algorithm>
+
+namespace {
+bool isBlank(char c)
 {
-    QByteArray b64 = text.toLatin1();
-    b64.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+} // namespace
+
+QImage Base64ToBitmap(QByteArrayView utf8)
+{
+    // Base64 is ASCII: any other character fails the decoding below, as it
+    // would after a conversion to Latin-1.
+    QByteArray b64 = QByteArray::fromRawData(utf8.data(), utf8.size());
+    if (std::any_of(utf8.begin(), utf8.end(), isBlank))
+        b64.removeIf(isBlank); // copies the text first
     if (b64.isEmpty())
         return QImage();
     auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
@@ -18,6 +30,11 @@ QImage Base64ToBitmap(const QString& text)
     if (!img.loadFromData(bytes, jpeg ? "JPG" : "BMP"))
         return QImage();
     return img;
+}
+
+QImage Base64ToBitmap(const QString& text)
+{
+    return Base64ToBitmap(QByteArrayView(text.toLatin1()));
 }
 
 #include <QBuffer>

@@ -1,5 +1,6 @@
 #pragma once
 // The picture transfer format: standard Base64 of JPEG or BMP bytes.
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
@@ -7,6 +8,9 @@
 // otherwise BMP. A text that is not Base64 or bytes that do not load give a
 // null image.
 QImage Base64ToBitmap(const QString& text);
+// The same from the text's UTF-8 bytes (as a parsed answer holds them), with
+// no conversion to and from UTF-16.
+QImage Base64ToBitmap(QByteArrayView utf8);
 
 // The image stored in the BMP file format and encoded as standard Base64 in
 // lines of 76 characters separated by CR LF; empty for a null image.

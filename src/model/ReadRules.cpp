@@ -1,6 +1,8 @@
 #include "model/ReadRules.h"
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <limits>
 
@@ -59,6 +61,33 @@ void split(TDateTime v, qint64& days, qint64& ms)
 }
 
 } // namespace
+
+QString SharedText(std::string_view s)
+{
+    constexpr size_t kMaxShared = 32;
+    constexpr size_t kSlots = 1024;
+    if (s.empty())
+        return QString();
+    if (s.size() > kMaxShared)
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    struct Slot {
+        quint8 length = 0;
+        char bytes[kMaxShared];
+        QString text;
+    };
+    // Per thread, so no lock; the QStrings it hands out are shared safely.
+    thread_local std::unique_ptr<Slot[]> cache(new Slot[kSlots]);
+    quint32 h = 2166136261u;
+    for (char c : s)
+        h = (h ^ quint8(c)) * 16777619u;
+    Slot& slot = cache[(h ^ (h >> 15)) & (kSlots - 1)];
+    if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
+        return slot.text;
+    slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    slot.length = quint8(s.size());
+    std::memcpy(slot.bytes, s.data(), s.size());
+    return slot.text;
+}
 
 std::optional<qint64> ParseInt64(std::string_view text)
 {
@@ -276,10 +305,12 @@ TDateTime Now()
     // Records read "now" as a default for thousands of fields per answer:
     // local time from the epoch clock and a cached offset from UTC, looked up
     // again once a minute (so a change of daylight-saving time is seen within it).
-    static qint64 offsetCheckedAt = std::numeric_limits<qint64>::min();
+    static bool offsetKnown = false;
+    static qint64 offsetCheckedAt = 0;
     static qint64 offsetMs = 0;
     const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
-    if (utcMs - offsetCheckedAt >= 60000 || utcMs < offsetCheckedAt) {
+    if (!offsetKnown || utcMs - offsetCheckedAt >= 60000 || utcMs < offsetCheckedAt) {
+        offsetKnown = true;
         offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
         offsetCheckedAt = utcMs;
     }

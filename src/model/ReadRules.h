@@ -91,9 +91,13 @@ struct TDateDefault {
 namespace ReadRules {
 
 // --- Scalars -----------------------------------------------------------------
+// The UTF-8 text as a QString. Short texts seen a moment ago (department and
+// job names, extensions, first names of a long list) share one QString
+// instead of each record allocating its own copy.
+QString SharedText(std::string_view utf8);
 inline QString Text(const JsonValue& v, const QString& missing = QString())
 {
-    return v.exists() ? v.text() : missing;
+    return v.exists() ? SharedText(v.utf8()) : missing;
 }
 std::optional<qint32> ParseInt32(std::string_view text);
 std::optional<qint64> ParseInt64(std::string_view text);
@@ -219,7 +223,7 @@ public:
     static Field Text(std::string_view key, M R::*m, QString missing = QString())
     {
         return {key, [m, missing](R& r, const JsonValue& v) {
-                    r.*m = v.exists() ? v.text() : missing;
+                    r.*m = v.exists() ? ReadRules::SharedText(v.utf8()) : missing;
                 }};
     }
     // Text cut to at most maxChars characters.
@@ -228,7 +232,7 @@ public:
                          QString missing = QString())
     {
         return {key, [m, maxChars, missing](R& r, const JsonValue& v) {
-                    r.*m = v.exists() ? v.text().left(maxChars) : missing;
+                    r.*m = v.exists() ? ReadRules::SharedText(v.utf8()).left(maxChars) : missing;
                 }};
     }
     template <class M>

@@ -4,6 +4,7 @@
 #include "model/Picture.h"
 
 #include <QLoggingCategory>
+#include <QStringBuilder>
 
 Q_LOGGING_CATEGORY(lcRecords, "quorvel.model.records")
 
@@ -49,8 +50,9 @@ const TFieldTable<TUser>& TUser::fields()
         F::Text("EGN", &TUser::fEGN),
         F::Text("EMAIL", &TUser::fEMail),
         F::Step([](TUser& u) {
-            u.fFullName = u.fFIRST_NAME + QLatin1Char(' ') + u.fSUR_NAME + QLatin1Char(' ') +
-                          u.fLAST_NAME + QLatin1String(" (") + u.fMANDATORY_INFO +
+            // One allocation: the parts are measured first (QStringBuilder).
+            u.fFullName = u.fFIRST_NAME % QLatin1Char(' ') % u.fSUR_NAME % QLatin1Char(' ') %
+                          u.fLAST_NAME % QLatin1String(" (") % u.fMANDATORY_INFO %
                           QLatin1Char(')');
         }),
         F::Text("USER", &TUser::fName),
@@ -74,7 +76,8 @@ const TFieldTable<TUser>& TUser::fields()
                       u.fPicture = QImage();
                       if (v.isMissing() || v.utf8().empty())
                           return;
-                      u.fPicture = Base64ToBitmap(v.text());
+                      const std::string_view b64 = v.utf8();
+                      u.fPicture = Base64ToBitmap(QByteArrayView(b64.data(), qsizetype(b64.size())));
                       if (u.fPicture.isNull())
                           qCWarning(lcRecords) << "user" << u.fID
                                                << "picture does not decode; shown without one";

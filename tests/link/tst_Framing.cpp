@@ -1,7 +1,10 @@
 // Cutting received bytes into answer frames, and the response queue that runs them.
 #include "link/Dispatch.h"
+#include "link/FastFrameScanner.h"
+#include "link/FrameScanner.h"
 #include "link/ServerQueue.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -21,6 +24,40 @@ QList<QByteArray> feed(const QList<QByteArray>& reads, QByteArray* finalRest = n
     ServerQueue().clear();
     return out;
 }
+
+// The same through the link's own path: one buffer, consumed in place.
+QList<QByteArray> take(const QList<QByteArray>& reads, QByteArray* finalRest = nullptr)
+{
+    ServerQueue().clear();
+    QByteArray buffer;
+    for (const QByteArray& r : reads) {
+        buffer.append(r);
+        TakeFrames(buffer);
+    }
+    if (finalRest)
+        *finalRest = buffer;
+    QList<QByteArray> out = ServerQueue().frames();
+    ServerQueue().clear();
+    return out;
+}
+
+// Frames and the open frame's start after each read, as offsets in the whole stream.
+template <class Scanner>
+QList<qsizetype> cutPoints(Scanner s, const QByteArray& stream, const QList<qsizetype>& reads)
+{
+    QList<qsizetype> out;
+    std::vector<typename Scanner::Range> frames;
+    qsizetype end = 0;
+    for (qsizetype r : reads) {
+        end = qMin(stream.size(), end + r);
+        frames.clear();
+        s.scan(stream.constData(), end, frames);
+        for (const auto& [offset, length] : frames)
+            out << offset << length;
+        out << -2 << s.frameStart();
+    }
+    return out;
+}
 } // namespace
 
 class tst_Framing : public QObject {
@@ -31,6 +68,8 @@ private slots:
     void split();
     void everyCutOfAStreamGivesTheSameFrames();
     void unrelatedBufferIsScannedAfresh();
+    void blockScannerCutsLikeTheByteScanner();
+    void largeFrameIsHandedOverWithoutCopy();
     void queueRunsFramesInOrderDespiteFaults();
     void queueRunsByItselfAndDrainsInSteps();
 };
@@ -81,6 +120,8 @@ void tst_Framing::split()
     QByteArray gotRest;
     QCOMPARE(feed(reads, &gotRest), frames);
     QCOMPARE(gotRest, rest);
+    QCOMPARE(take(reads, &gotRest), frames);
+    QCOMPARE(gotRest, rest);
 }
 
 void tst_Framing::everyCutOfAStreamGivesTheSameFrames()
@@ -99,6 +140,11 @@ void tst_Framing::everyCutOfAStreamGivesTheSameFrames()
                                   &rest);
             QVERIFY2(got == frames, qPrintable(QString("cuts %1 %2").arg(cut1).arg(cut2)));
             QVERIFY(rest.isEmpty());
+            const auto taken = take({stream.left(cut1), stream.mid(cut1, cut2 - cut1),
+                                     stream.mid(cut2)},
+                                    &rest);
+            QVERIFY2(taken == frames, qPrintable(QString("cuts %1 %2").arg(cut1).arg(cut2)));
+            QVERIFY(rest.isEmpty());
         }
     }
 }
@@ -113,6 +159,62 @@ void tst_Framing::unrelatedBufferIsScannedAfresh()
     SplitFrames(R"([1][2])", rest);
     QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{"[1]", "[2]"}));
     QVERIFY(rest.isEmpty());
+}
+
+void tst_Framing::blockScannerCutsLikeTheByteScanner()
+{
+    // Streams of the bytes that matter (quotes, backslash runs, brackets of
+    // both kinds, also outside strings and between frames), read in pieces of
+    // every size around the 64-byte block: both scanners must agree on every
+    // frame and on the open frame after each read.
+    const char alphabet[] = "\"\\[]{}ab,:\\\"[";
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray stream;
+        const int len = int(rng.bounded(1, 400));
+        for (int i = 0; i < len; ++i) {
+            // Mostly plain text, so long strings and blocks without brackets occur too.
+            stream += rng.bounded(3) == 0 ? alphabet[rng.bounded(int(sizeof alphabet) - 1)]
+                                          : char('a' + rng.bounded(26));
+        }
+        QList<qsizetype> reads;
+        for (qsizetype total = 0; total < stream.size();) {
+            const qsizetype r = rng.bounded(8) == 0 ? qsizetype(rng.bounded(1, 200))
+                                                    : qsizetype(rng.bounded(1, 70));
+            reads << r;
+            total += r;
+        }
+        QCOMPARE(cutPoints(TFastFrameScanner(), stream, reads),
+                 cutPoints(TFrameScanner(false), stream, reads));
+    }
+}
+
+void tst_Framing::largeFrameIsHandedOverWithoutCopy()
+{
+    QByteArray big = R"([{"VER":"1","UID":"userlist"})";
+    while (big.size() < 200000)
+        big += R"(,{"NAME":"a]b\"}]","N":1})";
+    big += "]";
+    const QByteArray next = R"([{"VER":"1","UID":"x"}])";
+    ServerQueue().clear();
+    QByteArray buffer;
+    const qsizetype lastRead = big.size() - 10;
+    for (qsizetype at = 0; at < lastRead; at += 4096) {
+        buffer.append(big.mid(at, qMin<qsizetype>(4096, lastRead - at)));
+        TakeFrames(buffer);
+    }
+    QCOMPARE(ServerQueue().count(), 0);
+    buffer.append(big.mid(lastRead) + next.left(5)); // the end of one frame, the start of the next
+    const char* data = buffer.constData();
+    TakeFrames(buffer);
+    QCOMPARE(ServerQueue().frames(), QList<QByteArray>{big});
+    // The queued frame is the receive buffer itself, not a copy of it.
+    QCOMPARE(ServerQueue().frames().first().constData(), data);
+    QCOMPARE(buffer, next.left(5));
+    buffer.append(next.mid(5));
+    TakeFrames(buffer);
+    QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{big, next}));
+    QVERIFY(buffer.isEmpty());
 }
 
 void tst_Framing::queueRunsFramesInOrderDespiteFaults()

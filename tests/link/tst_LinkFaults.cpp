@@ -1,5 +1,6 @@
 // Faults found by the soak run, the sanitizer build and the fuzzers in the
 // link: each case replays what broke.
+#include "app/Globals.h"
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
 #include "link/LinkState.h"

@@ -18,7 +18,9 @@
 #include "model/UserList.h"
 #include "support/Recorders.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -344,7 +346,8 @@ void tst_StandInServer::userDeletedIsAnnouncedWithItsNames()
     QCOMPARE(push->action(), 3);
     QCOMPARE(push->body(2)["ID"].toInt64(), 5);
     QVERIFY(!push->body(2)["LAST_NAME"].text().isEmpty());
-    QVERIFY(before.contains(push->body(2)["LAST_NAME"].text().toUtf8()));
+    QCOMPARE(push->body(2)["LAST_NAME"].text(),
+             JsonDocument::parse(before).root()["LAST_NAME"].text());
 
     const auto* single = b.ask(QStringLiteral("getsingleuser"), 230, idQuery("ID_EDIT", 5));
     QVERIFY(single);
@@ -455,7 +458,10 @@ void tst_StandInServer::randomBytesDoNotStopTheServer()
     QVERIFY(f.start());
     RawClient c(f.port);
     QVERIFY(c.signIn(QStringLiteral("admin"), kAdminPassword));
-    // Valid requests with bytes changed at random, sent back to back.
+    // Valid requests with bytes changed at random, sent back to back. (Each
+    // dropped one is logged; those lines are left out here.)
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.server.requests.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     QRandomGenerator rnd(7);
     const QByteArray valid = RawClient::request("userlist", 224, "{\"FOR_GROUP\":0}", c.session);
     for (int i = 0; i < 400; ++i) {

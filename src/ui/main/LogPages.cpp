@@ -190,15 +190,49 @@ QVariant TLogPageModel::data(const QModelIndex& index, int role) const
 
 void TLogPageModel::append(const QString& text, int level)
 {
+    if (m_batching) {
+        m_pending.push_back({text, level});
+        // A batch never holds more than the page keeps.
+        if (int(m_pending.size()) > 2 * m_max)
+            m_pending.erase(m_pending.begin(), m_pending.end() - m_max);
+        return;
+    }
     const int at = int(m_lines.size());
+    m_longest = qMax(m_longest, text.size());
     beginInsertRows(QModelIndex(), at, at);
     m_lines.push_back({text, level});
     endInsertRows();
     trim();
 }
 
+void TLogPageModel::endBatch()
+{
+    m_batching = false;
+    flushPending();
+}
+
+void TLogPageModel::flushPending()
+{
+    if (m_pending.empty())
+        return;
+    // Lines that would be dropped at once are not shown at all.
+    if (int(m_pending.size()) > m_max)
+        m_pending.erase(m_pending.begin(), m_pending.end() - m_max);
+    const int at = int(m_lines.size());
+    beginInsertRows(QModelIndex(), at, at + int(m_pending.size()) - 1);
+    for (Line& l : m_pending) {
+        m_longest = qMax(m_longest, l.text.size());
+        m_lines.push_back(std::move(l));
+    }
+    endInsertRows();
+    m_pending.clear();
+    trim();
+}
+
 void TLogPageModel::clear()
 {
+    m_pending.clear();
+    m_longest = 0;
     beginResetModel();
     m_lines.clear();
     endResetModel();
@@ -345,20 +379,45 @@ QVariant TDetailsLogModel::headerData(int section, Qt::Orientation o, int role) 
 
 void TDetailsLogModel::insertTop(const Row& row)
 {
+    if (m_batching) {
+        m_pending.push_back(row);
+        if (int(m_pending.size()) > 2 * m_max)
+            m_pending.erase(m_pending.begin(), m_pending.end() - m_max);
+        return;
+    }
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.push_front(row);
     endInsertRows();
-    if (int(m_rows.size()) > m_max) {
-        const int from = m_max;
-        const int to = int(m_rows.size()) - 1;
-        beginRemoveRows(QModelIndex(), from, to);
-        m_rows.erase(m_rows.begin() + from, m_rows.end());
-        endRemoveRows();
-    }
+    trim();
+}
+
+void TDetailsLogModel::endBatch()
+{
+    m_batching = false;
+    if (m_pending.empty())
+        return;
+    if (int(m_pending.size()) > m_max)
+        m_pending.erase(m_pending.begin(), m_pending.end() - m_max);
+    beginInsertRows(QModelIndex(), 0, int(m_pending.size()) - 1);
+    for (Row& r : m_pending)
+        m_rows.push_front(std::move(r)); // the newest ends at the top
+    endInsertRows();
+    m_pending.clear();
+    trim();
+}
+
+void TDetailsLogModel::trim()
+{
+    if (int(m_rows.size()) <= m_max)
+        return;
+    beginRemoveRows(QModelIndex(), m_max, int(m_rows.size()) - 1);
+    m_rows.erase(m_rows.begin() + m_max, m_rows.end());
+    endRemoveRows();
 }
 
 void TDetailsLogModel::clear()
 {
+    m_pending.clear();
     beginResetModel();
     m_rows.clear();
     endResetModel();
@@ -367,9 +426,5 @@ void TDetailsLogModel::clear()
 void TDetailsLogModel::setMaxLines(int n)
 {
     m_max = qMax(1, n);
-    if (int(m_rows.size()) > m_max) {
-        beginRemoveRows(QModelIndex(), m_max, int(m_rows.size()) - 1);
-        m_rows.erase(m_rows.begin() + m_max, m_rows.end());
-        endRemoveRows();
-    }
+    trim();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <deque>
+#include <vector>
 
 // A colour written as 0x00BBGGRR (blue in the high byte, red in the low byte).
 QColor WinColor(quint32 bgr);
@@ -44,17 +45,24 @@ public:
 
     void append(const QString& text, int level);
     void clear();
+    // Between beginBatch() and endBatch() appended lines wait and reach the
+    // views as one insertion, and the oldest lines are dropped once at the end.
+    void beginBatch() { m_batching = true; }
+    void endBatch();
     int maxLines() const { return m_max; }
     // At least 1; lines beyond it are dropped, oldest first.
     void setMaxLines(int n);
     void setAlternativeColours(bool on) { m_alternative = on; }
 
+    // Lines shown (lines of an open batch are not counted yet).
     qsizetype size() const { return qsizetype(m_lines.size()); }
     QString text(qsizetype i) const { return m_lines.at(size_t(i)).text; }
     int level(qsizetype i) const { return m_lines.at(size_t(i)).level; }
     // Page 0 as rich text (RTF) with colours and bold; the other pages as plain text.
     QByteArray toRtf() const;
     QByteArray toPlainText() const;
+    // Length in characters of the longest line shown since the page was last cleared.
+    qsizetype longestLine() const { return m_longest; }
 
 private:
     struct Line {
@@ -62,7 +70,11 @@ private:
         int level;
     };
     void trim();
+    void flushPending();
     std::deque<Line> m_lines;
+    std::vector<Line> m_pending;
+    bool m_batching = false;
+    qsizetype m_longest = 0;
     int m_max = kDefaultLogLines;
     bool m_coloured;
     bool m_alternative = false;
@@ -93,10 +105,16 @@ public:
     void insertTop(const Row& row);
     void clear();
     void setMaxLines(int n);
+    // Rows inserted between the two calls reach the view as one insertion.
+    void beginBatch() { m_batching = true; }
+    void endBatch();
     qsizetype size() const { return qsizetype(m_rows.size()); }
     const Row& row(qsizetype i) const { return m_rows.at(size_t(i)); }
 
 private:
+    void trim();
     std::deque<Row> m_rows;
+    std::vector<Row> m_pending; // oldest first
+    bool m_batching = false;
     int m_max = kDefaultLogLines;
 };

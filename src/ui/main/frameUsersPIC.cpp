@@ -40,6 +40,7 @@ void TframeUsersPIC::fillUser(const TUser& listed, const TUser& event)
     ui->lblRegNumber->setText(plate);
     ui->lRegNumber->setVisible(!plate.isEmpty());
     ui->lblRegNumber->setVisible(!plate.isEmpty());
+    ui->Image1->clear();
     if (event.HasPicture())
         ui->Image1->setPixmap(QPixmap::fromImage(event.Picture().scaled(
             ui->Image1->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -49,6 +50,15 @@ void TframeUsersPIC::fillUser(const TUser& listed, const TUser& event)
     QPalette p = ui->lblError->palette();
     p.setColor(QPalette::WindowText, w.colour);
     ui->lblError->setPalette(p);
+}
+
+void TframeUsersPIC::reset()
+{
+    tmrClose.stop();
+    fFrameID = NextFrameID();
+    fCounter = 10;
+    setObjectName(QStringLiteral("frame_") + QTime::currentTime().toString(QStringLiteral("hhmmsszzz")) +
+                  QLatin1Char('_') + QString::number(fFrameID));
 }
 
 void TframeUsersPIC::tmrCloseTimer()

@@ -22,6 +22,9 @@ public:
     // and the pushed event (picture, outcome word).
     void fillUser(const TUser& listed, const TUser& event);
 
+    // Makes a reused frame new: a new identifier, no picture, count-down stopped.
+    void reset();
+
     // One step of the count-down; at 0 the frame asks its window to remove it.
     void tmrCloseTimer();
 

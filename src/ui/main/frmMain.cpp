@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTableView>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.ui.main")
 
@@ -48,10 +49,15 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
 
-    const std::array views{ui->RichEdit1, ui->RichEdit2, ui->RichEdit3, ui->RichEdit4, ui->RichEdit5};
     for (size_t i = 0; i < m_pages.size(); ++i) {
         m_pages[i] = new TLogPageModel(i == 0, this);
-        views[i]->setModel(m_pages[i]);
+        QTableView* v = logView(int(i));
+        v->setModel(m_pages[i]);
+        // One line per row of a fixed height: the view's cost does not grow with the page.
+        v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 2);
+        v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        v->horizontalHeader()->setStretchLastSection(false);
     }
     m_details = new TDetailsLogModel(this);
     ui->lvDetailsLog->setModel(m_details);
@@ -60,6 +66,13 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     m_grid = new TControllerGridModel(this);
     ui->KC->setModel(m_grid);
     ui->KC->verticalHeader()->setVisible(false);
+    // Long captions of the left menu are cut at its edge; the hint shows them whole.
+    for (QCheckBox* box : {ui->cbShowPic, ui->cbShowInputNotification}) {
+        box->setToolTip(box->text());
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    ui->splMain->setStretchFactor(0, 1);
+    ui->splMain->setStretchFactor(1, 1);
     ui->KC->horizontalHeader()->setStretchLastSection(true);
 
     // Six status panels: clock, operator, server version, connection, receive, queue.
@@ -68,9 +81,13 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         l->setObjectName(QStringLiteral("pnlStatus%1").arg(i));
         l->setFrameShape(QFrame::StyledPanel);
         l->setMargin(1);
-        if (i == 0 || i == 2 || i == 5)
-            l->setMinimumWidth(i == 0 ? 220 : 160);
-        statusBar()->addWidget(l, i == 5 ? 1 : 0);
+        // Fixed sizes: a panel whose text or image changes many times a second
+        // never lays the window out again.
+        static constexpr int kWidths[] = {230, 150, 190, 22, 22, 230};
+        l->setFixedSize(kWidths[i], l->fontMetrics().height() + 6);
+        if (i == 3 || i == 4)
+            l->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(l);
         m_panels[i] = l;
     }
     m_panels[4]->setToolTip(QStringLiteral("RX"));
@@ -89,10 +106,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(&tmrClock, &QTimer::timeout, this, &TfrmMain::ClockTimer);
     m_scrollTimer.setSingleShot(true);
     m_scrollTimer.setInterval(0);
-    connect(&m_scrollTimer, &QTimer::timeout, this, [this] {
-        for (auto* v : {ui->RichEdit1, ui->RichEdit2, ui->RichEdit3, ui->RichEdit4, ui->RichEdit5})
-            v->scrollToBottom();
-    });
+    connect(&m_scrollTimer, &QTimer::timeout, this, &TfrmMain::updateLogViews);
 
     connect(ui->btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
@@ -138,10 +152,10 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
 
     int lines = kDefaultLogLines;
     if (DM)
-        lines = int(qBound<qint64>(kMinLogLines,
-                                   TIniFile(DM->ConfigFileName())
-                                       .ReadInteger(QStringLiteral("Log"), QStringLiteral("MaxLines"), kDefaultLogLines),
-                                   kMaxLogLines));
+        lines = int(qBound(qint64(kMinLogLines),
+                           TIniFile(DM->ConfigFileName())
+                               .ReadInteger(QStringLiteral("Log"), QStringLiteral("MaxLines"), kDefaultLogLines),
+                           qint64(kMaxLogLines)));
     setMaxLogLines(lines);
 
     FormCreate();
@@ -245,23 +259,50 @@ void TfrmMain::Log(const QString& What, int ID)
     if (What.isEmpty())
         return;
     const QString text = HidePrivateData(What);
-    // The stamp changes once a second; build it once per second.
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
-    if (second != m_stampSecond) {
-        m_stampSecond = second;
-        m_stamp = FormatDateTime(now);
-    }
-    m_pages[0]->append(m_stamp + QStringLiteral("> ") + text, ID);
+    const QString& stamp = stampNow();
+    m_pages[0]->append(stamp + QStringLiteral("> ") + text, ID);
     if (ID >= 1 && ID <= 4)
-        m_pages[size_t(ID)]->append(QLatin1Char('[') + m_stamp + QStringLiteral("] ") + text, ID);
+        m_pages[size_t(ID)]->append(QLatin1Char('[') + stamp + QStringLiteral("] ") + text, ID);
     requestScroll();
+}
+
+// "dd.mm.yyyy hh:nn:ss" of now; the text changes once a second, so it is built once a second.
+const QString& TfrmMain::stampNow()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != m_stampSecond) {
+        m_stampSecond = ms / 1000;
+        m_stamp = FormatDateTime(QDateTime::fromMSecsSinceEpoch(ms));
+    }
+    return m_stamp;
 }
 
 void TfrmMain::requestScroll()
 {
-    if (ui->cbAutoScroll->isChecked() && !m_scrollTimer.isActive())
+    if (!m_scrollTimer.isActive())
         m_scrollTimer.start();
+}
+
+QTableView* TfrmMain::logView(int page) const
+{
+    const std::array views{ui->RichEdit1, ui->RichEdit2, ui->RichEdit3, ui->RichEdit4, ui->RichEdit5};
+    return views.at(size_t(page));
+}
+
+// After new lines: the text column as wide as the longest line (a horizontal
+// scroll bar rather than cut lines), and the newest line in view.
+void TfrmMain::updateLogViews()
+{
+    const bool scroll = ui->cbAutoScroll->isChecked();
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        QTableView* v = logView(i);
+        const int wanted = qMax(v->viewport()->width(),
+                                int(m_pages[size_t(i)]->longestLine()) * v->fontMetrics().averageCharWidth() + 24);
+        if (v->columnWidth(0) < wanted || m_pages[size_t(i)]->size() == 0)
+            v->setColumnWidth(0, wanted);
+        if (scroll)
+            v->scrollToBottom();
+    }
 }
 
 void TfrmMain::btnClearClick()
@@ -314,7 +355,7 @@ void TfrmMain::LogEvent(const QString& ctrl, const TUser& event)
     // A let-through card of a user the list does not know: the event's direction.
     const quint8 direction = u ? u->DIRECTION() : event.DIRECTION();
     TDetailsLogModel::Row row;
-    row.time = FormatDateTime(QDateTime::currentDateTime());
+    row.time = stampNow();
     row.device = ctrl;
     row.name = u ? u->FullName() : QStringLiteral(" ");
     row.plate = u ? u->LICENSE_PLATE() : QStringLiteral(" ");
@@ -339,20 +380,37 @@ void TfrmMain::playSound(const QString& alias)
     Shell::instance().playSound(alias);
 }
 
+TfrmUserPicture* TfrmMain::userPicture() const
+{
+    return m_userPicture.data();
+}
+
 void TfrmMain::ShowUserNotice(const TUser& event)
+{
+    showUserNotice(event, true);
+}
+
+void TfrmMain::showUserNotice(const TUser& event, bool present)
 {
     try {
         const qsizetype at = FindUserIndex(event.ID());
-        if (at < 0)
+        if (at < 0) {
+            if (present && m_userPicture && !m_userPicture->frames().isEmpty())
+                m_userPicture->present();
             return;
+        }
         if (!m_userPicture)
             m_userPicture = new TfrmUserPicture(this);
-        auto* frame = new TframeUsersPIC;
+        // A full window reuses its oldest frame for the new notice.
+        TframeUsersPIC* frame = m_userPicture->takeOldestWhenFull();
+        if (!frame)
+            frame = new TframeUsersPIC;
+        frame->reset();
         frame->fNotification = nUser;
         frame->fCounter = 10;
         frame->fillUser(*UserList().at(at), event);
         frame->tmrCloseTimer();
-        m_userPicture->addFrame(frame);
+        m_userPicture->addFrame(frame, present);
     } catch (const std::exception& e) {
         qCWarning(lcMain) << "card notice not shown:" << e.what();
     }
@@ -676,6 +734,9 @@ void TfrmMain::tmrQueueCheckTimer()
     QElapsedTimer budget;
     budget.start();
     m_inStep = true;
+    for (auto* p : m_pages)
+        p->beginBatch();
+    m_details->beginBatch();
     int taken = 0;
     while (!queue.isEmpty()) {
         if (taken > 0 && budget.nsecsElapsed() > kStepBudgetNs)
@@ -692,6 +753,9 @@ void TfrmMain::tmrQueueCheckTimer()
         }
     }
     m_inStep = false;
+    for (auto* p : m_pages)
+        p->endBatch();
+    m_details->endBatch();
     finishStep();
     if (!queue.isEmpty())
         tmrQueueCheck.start();
@@ -703,7 +767,7 @@ void TfrmMain::finishStep()
     while (!m_pendingNotices.empty()) {
         std::unique_ptr<TUser> u = std::move(m_pendingNotices.front());
         m_pendingNotices.pop_front();
-        ShowUserNotice(*u);
+        showUserNotice(*u, m_pendingNotices.empty());
     }
     if (m_soundPending) {
         m_soundPending = false;

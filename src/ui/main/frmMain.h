@@ -29,6 +29,7 @@ class TUser;
 class TUsersViewModel;
 class TfrmUserPicture;
 class QLabel;
+class QTableView;
 
 // The feature set of the customer variant (see ClientVariantFlagsOf); read by
 // the windows whose behaviour depends on it. 0 until the server told the variant.
@@ -49,7 +50,7 @@ public:
     void LogEvent(const QString& ctrl, const TUser& user);
     // The card pop-up for a read of a known user's card.
     void ShowUserNotice(const TUser& event);
-    TfrmUserPicture* userPicture() const { return m_userPicture; }
+    TfrmUserPicture* userPicture() const;
     // Number of lines each page keeps ([Log] MaxLines of the configuration).
     void setMaxLogLines(int n);
 
@@ -119,6 +120,10 @@ private:
     void scheduleQueueCheck();
     void finishStep();
     void requestScroll();
+    void updateLogViews();
+    const QString& stampNow();
+    QTableView* logView(int page) const;
+    void showUserNotice(const TUser& event, bool present);
     void playSound(const QString& alias);
     void handleImportResult(qint32 status);
     void btnClearClick();

@@ -18,9 +18,17 @@ TfrmUserPicture::TfrmUserPicture(QWidget* parent)
 
 TfrmUserPicture::~TfrmUserPicture() = default;
 
-void TfrmUserPicture::addFrame(TframeUsersPIC* frame)
+// As many frames as the screen shows side by side, at most kMaxFrames.
+int TfrmUserPicture::maxFrames() const
 {
-    while (m_frames.size() >= kMaxFrames) {
+    const QScreen* s = screen();
+    const int fit = s ? (s->availableGeometry().width() - 2) / TframeUsersPIC::kFrameWidth : kMaxFrames;
+    return qBound(1, fit, kMaxFrames);
+}
+
+void TfrmUserPicture::addFrame(TframeUsersPIC* frame, bool presentNow)
+{
+    while (m_frames.size() >= maxFrames()) {
         TframeUsersPIC* oldest = m_frames.takeFirst();
         oldest->tmrClose.stop();
         oldest->hide();
@@ -29,12 +37,29 @@ void TfrmUserPicture::addFrame(TframeUsersPIC* frame)
     frame->setParent(this);
     m_frames.append(frame);
     ui->layFrames->addWidget(frame);
+    frame->show();
     connect(frame, &TframeUsersPIC::closeRequested, this, &TfrmUserPicture::removeFrame,
-            Qt::QueuedConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    if (presentNow)
+        present();
+}
+
+void TfrmUserPicture::present()
+{
     placeWindow();
     show();
     raise();
     activateWindow();
+}
+
+TframeUsersPIC* TfrmUserPicture::takeOldestWhenFull()
+{
+    if (m_frames.size() < maxFrames())
+        return nullptr;
+    TframeUsersPIC* oldest = m_frames.takeFirst();
+    oldest->tmrClose.stop();
+    ui->layFrames->removeWidget(oldest);
+    return oldest;
 }
 
 void TfrmUserPicture::removeFrame(quint32 frameID)

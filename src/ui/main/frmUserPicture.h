@@ -13,19 +13,24 @@ class TframeUsersPIC;
 class TfrmUserPicture : public QDialog {
     Q_OBJECT
 public:
-    // A burst of card reads never shows more frames than this; the oldest
-    // frame makes room for a new one.
+    // A burst of card reads never shows more frames than this (nor more than
+    // the screen holds side by side); the oldest frame makes room for a new one.
     static constexpr int kMaxFrames = 8;
 
     explicit TfrmUserPicture(QWidget* parent = nullptr);
     ~TfrmUserPicture() override;
 
-    // Takes the frame, puts it at the right end of the row, sizes and centres
-    // the window and brings it to the front.
-    void addFrame(TframeUsersPIC* frame);
+    // Takes the frame and puts it at the right end of the row; with present,
+    // sizes and centres the window and brings it to the front.
+    void addFrame(TframeUsersPIC* frame, bool present = true);
+    void present();
+    // When the window shows kMaxFrames frames: takes the oldest out of the row
+    // (its count-down stopped) for reuse; otherwise null.
+    TframeUsersPIC* takeOldestWhenFull();
     // Removes the frame with this identifier; closes the window when none remain.
     void removeFrame(quint32 frameID);
     const QList<TframeUsersPIC*>& frames() const { return m_frames; }
+    int maxFrames() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

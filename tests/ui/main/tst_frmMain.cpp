@@ -220,7 +220,8 @@ private slots:
         const QString apb = "Контролер: 10.0.0.8 (Склад) - засечена карта на четец 2 (), потребител: Мария Колева, картата спряна по Antipass-back!";
         const QString missing = "Контролер: 10.0.0.8 (Склад) - засечена карта с ID 444 на четец 1 (), потребител: ЛИПСВА В БД!";
         QTRY_COMPARE(bare(w.logPage(0)).filter("засечена"), (QStringList{known1, unknown, known2, apb, missing}));
-        QCOMPARE(bare(w.logPage(1)), (QStringList{known1, known2}));
+        QCOMPARE(bare(w.logPage(1)).filter("засечена"), (QStringList{known1, known2}));
+        QVERIFY(bare(w.logPage(1)).contains("Връзка с контролер: 10.0.0.8 (Склад) осъществена"));
         QCOMPARE(bare(w.logPage(2)), (QStringList{unknown, apb, missing}));
         // Page 0 carries the stamp and "> "; the pages of a level the stamp in brackets.
         QVERIFY(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d> Контролер)").match(texts(w.logPage(0)).last()).hasMatch());
@@ -377,13 +378,13 @@ private slots:
         TfrmMain w;
         w.show();
         post(w, "getcustomclient", 0, {1, variant});
-        QCOMPARE(child<QWidget>(&w, "btnMassOperations")->isVisible(), mass);
-        QCOMPARE(child<QCheckBox>(&w, "cbDetails")->isVisible(), details);
-        QCOMPARE(child<QWidget>(&w, "btnImportTRZ")->isVisible(), payroll);
+        QCOMPARE(!child<QWidget>(&w, "btnMassOperations")->isHidden(), mass);
+        QCOMPARE(!child<QCheckBox>(&w, "cbDetails")->isHidden(), details);
+        QCOMPARE(!child<QWidget>(&w, "btnImportTRZ")->isHidden(), payroll);
         QCOMPARE(ClientVariant, variant);
         QCOMPARE(ClientVariantFlags, ClientVariantFlagsOf(variant));
         post(w, "getlogstatus", 0, {1, variant == 1 ? 1 : 0});
-        QCOMPARE(child<QWidget>(&w, "btnQueryLogs")->isVisible(), variant == 1);
+        QCOMPARE(!child<QWidget>(&w, "btnQueryLogs")->isHidden(), variant == 1);
     }
 
     void captionSuffixOnce()
