@@ -91,7 +91,8 @@ QByteArray trickyText(int n)
 
 class SoakServer : public QObject {
 public:
-    SoakServer(qint64 events, quint32 seed) : m_total(events), m_rng(seed)
+    SoakServer(qint64 events, quint32 seed)
+        : deliveredSeq(size_t(events), false), m_total(events), m_rng(seed)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, &SoakServer::accept);
@@ -114,7 +115,9 @@ public:
     qint64 requests = 0;
     int disconnects = 0;
     int connections = 0;
-    std::vector<qint64> deliveredSeq; // sequence numbers of pushed frames written completely
+    // Pushed frames written completely, by sequence number (sized once, so the
+    // bookkeeping does not show up as growth of resident memory).
+    std::vector<bool> deliveredSeq;
     // The last answer of each kind written completely.
     int usersGeneration = -1, usersCount = 0;
     int controllersGeneration = -1;
@@ -264,7 +267,7 @@ private:
         case Expect::Event:
             ++eventsDelivered;
             entriesExpected += e.entries;
-            deliveredSeq.push_back(e.seq);
+            deliveredSeq[size_t(e.seq)] = true;
             break;
         case Expect::Users:
             ++answers;
@@ -385,8 +388,7 @@ int main(int argc, char** argv)
     ClientThread = &link;
 
     // The main window's consumer: takes each pushed event as it is queued.
-    qint64 entries = 0, outOfOrder = 0, lastUserSeq = -1;
-    std::vector<qint64> userSeqs;
+    qint64 entries = 0, outOfOrder = 0, lastUserSeq = -1, notDelivered = 0;
     QObject::connect(&MessageQueueList(), &TMessageQueueList::queued, &app, [&] {
         while (auto e = MessageQueueList().takeFirst()) {
             ++entries;
@@ -395,7 +397,8 @@ int main(int argc, char** argv)
                 if (seq <= lastUserSeq)
                     ++outOfOrder;
                 lastUserSeq = seq;
-                userSeqs.push_back(seq);
+                if (seq < 0 || seq >= total || !server.deliveredSeq[size_t(seq)])
+                    ++notDelivered;
             }
         }
     });
@@ -488,18 +491,9 @@ int main(int argc, char** argv)
             std::printf("FAIL: %s\n", what);
         }
     };
-    std::vector<qint64> expectedUsers;
-    // The user events among the delivered frames are the ones whose user ID
-    // the consumer saw; every one of them must be a delivered frame, in order.
     check(entries == server.entriesExpected, "every delivered pushed frame produced its entries");
     check(outOfOrder == 0, "pushed events taken in order");
-    {
-        std::vector<qint64> sorted = server.deliveredSeq;
-        bool allKnown = true;
-        for (qint64 s : userSeqs)
-            allKnown &= std::binary_search(sorted.begin(), sorted.end(), s);
-        check(allKnown, "no entry from a frame that was cut");
-    }
+    check(notDelivered == 0, "no entry from a frame that was cut");
     check(server.usersGeneration >= 0 && UserList().size() == server.usersCount,
           "user list has the last answer's size");
     bool usersMatch = UserList().size() == server.usersCount;
