@@ -100,7 +100,7 @@ public:
     bool timerArmed() const;
 
     // ===================================================================
-    // Request catalogue: one operation per kind of request, implemented in
+    // Request operations: one per kind of request, implemented in
     // link/requests/Requests*.cpp. Each builds its query and queues it with
     // AddSQLRequest; hndl is the asking window (0 = none). Every operation
     // returns true when it queued its request and false when it sent nothing

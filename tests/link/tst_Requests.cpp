@@ -275,8 +275,8 @@ class tst_Requests : public QObject {
 private slots:
     void initTestCase();
     void uidTable();
-    void catalogue_data();
-    void catalogue();
+    void everyOperation_data();
+    void everyOperation();
 };
 
 void tst_Requests::initTestCase()
@@ -300,7 +300,7 @@ void tst_Requests::uidTable()
                  qPrintable(RouteConstant(row)));
 }
 
-void tst_Requests::catalogue_data()
+void tst_Requests::everyOperation_data()
 {
     QTest::addColumn<Invoke>("invoke");
     QTest::addColumn<int>("code");
@@ -707,7 +707,7 @@ void tst_Requests::catalogue_data()
         [](TClientThread& l) { return l.GetCustomClient(W); });
 }
 
-void tst_Requests::catalogue()
+void tst_Requests::everyOperation()
 {
     QFETCH(Invoke, invoke);
     QFETCH(int, code);

@@ -1,4 +1,4 @@
-// The special encodings of the request catalogue, the requests that send
+// The special encodings of the request operations, the requests that send
 // nothing, and the values the link refuses to send.
 #include "app/Globals.h"
 #include "link/ClientThread.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Plain values the request operations send. Windows fill them from their
 // controls or from the records they hold; each carries exactly what its
-// request puts on the wire, so the request catalogue does not depend on the
+// request puts on the wire, so the request operations do not depend on the
 // record classes.
 #include <QDate>
 #include <QDateTime>
