@@ -94,7 +94,12 @@ QByteArray FakeServer::broadcastFrame(const QList<QByteArray>& body, int source,
     h.uid = QStringLiteral("uid_broadcast");
     h.extra = {{QStringLiteral("SOURCE"), QByteArray::number(source)},
                {QStringLiteral("BROADCAST_ID"), QByteArray::number(broadcastId)}};
-    return frame(h, body);
+    // The reader of pushed frames takes SOURCE and BROADCAST_ID from body
+    // element 0; the header carries them too, as the server writes them.
+    QList<QByteArray> all{"{\"SOURCE\":" + QByteArray::number(source) + ",\"BROADCAST_ID\":" +
+                          QByteArray::number(broadcastId) + "}"};
+    all += body;
+    return frame(h, all);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,7 +51,8 @@ public:
                                   quint32 hndl = 0);
     static QByteArray ackFrame(const QString& uid, quint32 hndl = 0);
     static QByteArray errorFrame(const QString& uid, int error, quint32 hndl = 0);
-    // A frame pushed by the server: UID "uid_broadcast" with SOURCE and BROADCAST_ID.
+    // A frame pushed by the server: UID "uid_broadcast", SOURCE and BROADCAST_ID in
+    // body element 0 (and the header); body follows as elements 1, 2, ...
     static QByteArray broadcastFrame(const QList<QByteArray>& body, int source = 1,
                                      qint64 broadcastId = 1);
 
