@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 ROOT="$PWD"
 BUILD_DIR="${ASAN_BUILD_DIR:-build-asan}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-50}"
+# As in build.sh: ccache reuses objects between clones in different folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   GEN=()
@@ -30,26 +32,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
-# Cases that measure throughput and cannot keep up with the sanitizers' slowdown
-# (they run in the normal suite): "program case...". The other cases of their
-# program still run here.
-SLOW_CASES=("tst_StandInServer highRatesArriveCompleteAndAreStored")
-exclude=""
-for c in "${SLOW_CASES[@]}"; do
-  read -r prog _ <<<"$c"
-  exclude+="${exclude:+|}^$prog\$"
-done
-
 echo "sanitize: test suite"
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -E "$exclude")
-for c in "${SLOW_CASES[@]}"; do
-  read -r prog skip <<<"$c"
-  exe="$BUILD_DIR/tests/$prog"
-  cases=$("$exe" -functions | sed 's/()$//' | grep -vxF -f <(tr ' ' '\n' <<<"$skip"))
-  echo "sanitize: $prog without $skip"
-  # shellcheck disable=SC2086
-  "$exe" -silent $cases
-done
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 if [ -z "${FUZZ_TARGETS:-}" ]; then

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # One command for a fresh Debian 12 machine: install, build, run the whole test suite,
 # then the same suite under the sanitizers and the fuzz targets (scripts/test-sanitize.sh;
-# SANITIZE=1 adds that part).
+# SANITIZE=0 leaves that part out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
-if [ "${SANITIZE:-0}" != 0 ]; then
+if [ "${SANITIZE:-1}" != 0 ]; then
   bash scripts/test-sanitize.sh
 fi

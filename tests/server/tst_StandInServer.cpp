@@ -18,6 +18,7 @@
 #include "model/UserList.h"
 #include "support/Recorders.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -564,12 +565,34 @@ void tst_StandInServer::highRatesArriveCompleteAndAreStored()
     RawClient c(f.port);
     QVERIFY(c.signIn(QStringLiteral("operator"), f.operatorPassword));
     c.keepFrames = false;
-    // Above 50 a second the simulator makes its events in batches per tick.
-    f.server->simulator().setRate(10000);
-    QVERIFY(QTest::qWaitFor([&] { return c.pushCount() >= 10000; }, 60000));
-    f.server->simulator().setRate(0);
-    const qint64 made = f.server->simulator().generated();
-    QTRY_COMPARE_WITH_TIMEOUT(qint64(c.pushCount()), made, 20000);
+    // Above 50 a second the simulator makes its events in batches per tick. The
+    // waits end on a count, not on a time: a slow machine (or a sanitizer build)
+    // only takes longer, and a wait fails only when nothing moves for 15 s.
+    auto waitWhileMoving = [](auto value, auto done) {
+        qint64 last = -1;
+        QElapsedTimer still;
+        still.start();
+        while (!done()) {
+            QTest::qWait(20);
+            const qint64 now = value();
+            if (now != last) {
+                last = now;
+                still.restart();
+            } else if (still.elapsed() > 15000) {
+                return false;
+            }
+        }
+        return true;
+    };
+    TEventSimulator& sim = f.server->simulator();
+    sim.setRate(10000);
+    QVERIFY(waitWhileMoving([&] { return sim.generated(); },
+                            [&] { return sim.generated() >= 10000; }));
+    sim.setRate(0);
+    const qint64 made = sim.generated();
+    QVERIFY(waitWhileMoving([&] { return qint64(c.pushCount()); },
+                            [&] { return qint64(c.pushCount()) >= made; }));
+    QCOMPARE(qint64(c.pushCount()), made);
     QCOMPARE(c.badFrames, 0);
     QVERIFY(c.cardReads > made / 2);
     QCOMPARE(f.server->database().eventCount(), qint64(c.cardReads));
