@@ -4,7 +4,10 @@
 // events per second absorbed into the log, the longest stall of the event
 // loop during the burst, and whether every event produced its line, in order.
 //
-//   bench_events [N=50000] [--max-lines=10000] [--no-popup] [--profile] [--hold=ms]
+//   bench_events [N=50000] [--users=1000] [--max-lines=10000] [--no-popup] [--profile] [--hold=ms]
+//
+// --users sets how many card holders the window holds (the card lookups of
+// every event run against them).
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "link/ClientThread.h"
@@ -29,7 +32,7 @@
 
 namespace {
 
-constexpr int kUsers = 1000;
+int kUsers = 1000; // --users
 constexpr qsizetype kPiece = 64 * 1024;
 
 QByteArray header(const QByteArray& uid, const QByteArray& hndl, int count)
@@ -176,6 +179,8 @@ int main(int argc, char** argv)
     for (const QString& a : app.arguments().mid(1)) {
         if (a.startsWith("--max-lines="))
             maxLines = a.mid(12).toInt();
+        else if (a.startsWith("--users="))
+            kUsers = std::max(1, a.mid(8).toInt());
         else if (a == "--no-popup")
             popup = false;
         else if (a == "--profile")

@@ -23,35 +23,59 @@ public:
 
     void append(Ptr p)
     {
-        if (p)
+        if (p) {
             m_items.push_back(std::move(p));
+            ++m_generation;
+        }
     }
     void insert(qsizetype i, Ptr p)
     {
-        if (p)
+        if (p) {
             m_items.insert(m_items.begin() + i, std::move(p));
+            ++m_generation;
+        }
     }
     // Frees the old entry at i.
     void replace(qsizetype i, Ptr p)
     {
-        if (p)
+        if (p) {
             m_items[size_t(i)] = std::move(p);
+            ++m_generation;
+        }
     }
-    void removeAt(qsizetype i) { m_items.erase(m_items.begin() + i); }
+    void removeAt(qsizetype i)
+    {
+        m_items.erase(m_items.begin() + i);
+        ++m_generation;
+    }
     Ptr takeAt(qsizetype i)
     {
         Ptr p = std::move(m_items[size_t(i)]);
         m_items.erase(m_items.begin() + i);
+        ++m_generation;
         return p;
     }
-    void clear() { m_items.clear(); }
+    void clear()
+    {
+        m_items.clear();
+        ++m_generation;
+    }
     void reserve(qsizetype n) { m_items.reserve(size_t(n)); }
 
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
-    // For sorting and searching in place.
-    std::vector<Ptr>& items() { return m_items; }
+    // For sorting and searching in place (counts as a change).
+    std::vector<Ptr>& items()
+    {
+        ++m_generation;
+        return m_items;
+    }
+
+    // Changes with every change of the entries, so an index built over the
+    // list can tell whether it is still current.
+    quint64 generation() const { return m_generation; }
 
 private:
     std::vector<Ptr> m_items;
+    quint64 m_generation = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -86,12 +88,132 @@ int compareAsciiNoCase(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-qsizetype indexOfId(const TOwnerList<TUser>& list, quint64 id)
+// The lookups a pushed card event makes (by user ID and by card), so that
+// they do not walk a list of 100,000 holders for every event. Built when first
+// needed after UserList changed (its generation tells); an append is taken in
+// without a rebuild.
+struct TUserIndex {
+    bool built = false;
+    quint64 generation = 0;
+    std::unordered_map<quint64, qsizetype> byId; // first index in UserList
+    std::unordered_map<quint64, TUser*> byCard;  // first user holding the card
+    std::unordered_set<quint64> sharedCards;     // cards more than one user holds
+
+    void take(TUser* u, qsizetype at)
+    {
+        byId.try_emplace(u->ID(), at);
+        if (!byCard.try_emplace(u->CARD(), u).second)
+            sharedCards.insert(u->CARD());
+    }
+
+    void ensure()
+    {
+        const auto& list = UserList();
+        if (built && generation == list.generation())
+            return;
+        byId.clear();
+        byCard.clear();
+        sharedCards.clear();
+        byId.reserve(size_t(list.size()));
+        byCard.reserve(size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            take(list.at(i), i);
+        generation = list.generation();
+        built = true;
+    }
+
+    // After UserList().append(): when the index was current just before, the
+    // new last user is added to it.
+    void appended(quint64 generationBefore)
+    {
+        const auto& list = UserList();
+        if (!built || generation != generationBefore || list.isEmpty()) {
+            built = false;
+            return;
+        }
+        take(list.last(), list.size() - 1);
+        generation = list.generation();
+    }
+};
+
+TUserIndex& userIndex()
 {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i)->ID() == id)
-            return i;
-    return -1;
+    static TUserIndex index;
+    return index;
+}
+
+// Where each user stands in FilteredUserList. FilteredUserList is a plain
+// list, so this index is dropped by every function here that changes it and is
+// also checked against the list's size, buffer and UserList's generation; a
+// position is used only after checking the list holds that user there.
+struct TViewIndex {
+    bool built = false;
+    quint64 generation = 0;
+    qsizetype size = -1;
+    const void* data = nullptr;
+    std::unordered_map<const TUser*, qsizetype> at;
+
+    bool current() const
+    {
+        const auto& f = FilteredUserList();
+        return built && generation == UserList().generation() && size == f.size() &&
+               data == f.constData();
+    }
+
+    void rebuild()
+    {
+        const auto& f = FilteredUserList();
+        at.clear();
+        at.reserve(size_t(f.size()));
+        for (qsizetype i = 0; i < f.size(); ++i)
+            at.try_emplace(f[i], i);
+        generation = UserList().generation();
+        size = f.size();
+        data = f.constData();
+        built = true;
+    }
+
+    // After a user was appended to UserList and then to FilteredUserList:
+    // when the index was current before, the new last entry is added to it.
+    void appended(const TUser* u, bool wasCurrent)
+    {
+        const auto& f = FilteredUserList();
+        if (!wasCurrent || f.isEmpty() || f.last() != u) {
+            built = false;
+            return;
+        }
+        at.try_emplace(u, f.size() - 1);
+        generation = UserList().generation();
+        size = f.size();
+        data = f.constData();
+    }
+
+    qsizetype indexOf(const TUser* u)
+    {
+        const auto& f = FilteredUserList();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!current())
+                rebuild();
+            const auto it = at.find(u);
+            if (it == at.end())
+                return -1;
+            if (it->second < f.size() && f[it->second] == u)
+                return it->second;
+            built = false; // moved in place (sorted): look again over a new index
+        }
+        return f.indexOf(const_cast<TUser*>(u));
+    }
+};
+
+TViewIndex& viewIndex()
+{
+    static TViewIndex index;
+    return index;
+}
+
+void filteredChanged()
+{
+    viewIndex().built = false;
 }
 
 } // namespace
@@ -128,7 +250,10 @@ TOwnerList<TUser>& UsersAbsentList()
 
 qsizetype FindUserIndex(quint64 id)
 {
-    return indexOfId(UserList(), id);
+    TUserIndex& index = userIndex();
+    index.ensure();
+    const auto it = index.byId.find(id);
+    return it == index.byId.end() ? -1 : it->second;
 }
 
 bool UserPassesFilter(const TUser& user, const QString& text, int mode)
@@ -142,6 +267,7 @@ void ApplyUserFilter(const QString& text, int mode)
     UserFilterMode = mode;
     auto& filtered = FilteredUserList();
     filtered.clear();
+    filteredChanged();
     const PreparedFilter filter(text, mode);
     for (const auto& u : UserList())
         if (filter.matches(*u))
@@ -152,10 +278,18 @@ qsizetype AddUserToLists(const TUser& user)
 {
     auto copy = user.Clone();
     TUser* p = copy.get();
+    const quint64 before = UserList().generation();
+    const bool viewWasCurrent = viewIndex().current();
     UserList().append(std::move(copy));
-    if (!UserPassesFilter(*p, UserFilterText, UserFilterMode))
+    userIndex().appended(before);
+    if (!UserPassesFilter(*p, UserFilterText, UserFilterMode)) {
+        // Still current: the view did not change.
+        if (viewWasCurrent)
+            viewIndex().generation = UserList().generation();
         return -1;
+    }
     FilteredUserList().append(p);
+    viewIndex().appended(p, viewWasCurrent);
     return FilteredUserList().size() - 1;
 }
 
@@ -167,10 +301,13 @@ qsizetype ReplaceUserInLists(const TUser& user)
     // The filtered entry is the very record being replaced (not merely one
     // with the same ID), so no pointer to the freed record can stay behind.
     auto& filtered = FilteredUserList();
+    // A walk, not the view index: a wrong answer here would leave a freed record
+    // in the view, and edits are rare.
     const qsizetype view = filtered.indexOf(UserList().at(at));
     auto copy = user.Clone();
     TUser* p = copy.get();
     UserList().replace(at, std::move(copy));
+    filteredChanged();
     if (view < 0)
         return -1;
     filtered[view] = p;
@@ -183,7 +320,8 @@ qsizetype RemoveUserFromLists(const TUser& user, QString& message)
     if (at < 0)
         return -1;
     TUser* old = UserList().at(at);
-    FilteredUserList().removeOne(old);
+    FilteredUserList().removeOne(old); // a walk, as in ReplaceUserInLists
+    filteredChanged();
     message = QStringLiteral("Премахнат потребител %1 %2 %3 (%4)")
                   .arg(old->FIRST_NAME(), old->SUR_NAME(), old->LAST_NAME(),
                        old->MANDATORY_INFO());
@@ -193,12 +331,15 @@ qsizetype RemoveUserFromLists(const TUser& user, QString& message)
 
 qsizetype SetUserDirectionByCard(quint8 direction, quint64 card)
 {
-    for (const auto& u : UserList()) {
-        if (u->CARD() == card) {
-            u->SetDirection(direction);
-            break;
-        }
-    }
+    TUserIndex& index = userIndex();
+    index.ensure();
+    const auto it = index.byCard.find(card);
+    if (it == index.byCard.end())
+        return -1; // nobody holds the card
+    it->second->SetDirection(direction);
+    if (index.sharedCards.count(card) == 0)
+        return viewIndex().indexOf(it->second);
+    // Several holders of one card: the first of them in the view's order.
     auto& filtered = FilteredUserList();
     for (qsizetype i = 0; i < filtered.size(); ++i) {
         if (filtered[i]->CARD() == card) {
@@ -244,12 +385,14 @@ bool SortFilteredUsers(int column, bool toggle)
     });
     for (qsizetype i = 0; i < filtered.size(); ++i)
         filtered[i] = keyed[size_t(i)].second;
+    filteredChanged();
     return true;
 }
 
 void ResetUserLists()
 {
     FilteredUserList().clear();
+    filteredChanged();
     UserList().clear();
     SingleUser().reset();
     UsersHereList().clear();

@@ -6,6 +6,10 @@
 // user is freed only through UserList and only in an operation that takes it
 // out of FilteredUserList at the same time, so the filtered list never points
 // at a freed user.
+//
+// The lookups by ID and by card use indexes kept beside the lists. Change
+// FilteredUserList only through the functions below (or call ApplyUserFilter
+// after changing it), so that those indexes know.
 #include "model/OwnerList.h"
 #include "model/User.h"
 

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QtTest>
 
 class tst_UserRecords : public QObject {
@@ -31,6 +32,7 @@ private slots:
     void sortToggles();
     void listOperations();
     void duplicateIdsNeverLeaveDanglingEntries();
+    void lookupsStayInStepWithTheLists();
     void simpleUserList();
 };
 
@@ -394,6 +396,77 @@ void tst_UserRecords::duplicateIdsNeverLeaveDanglingEntries()
     QCOMPARE(RemoveUserFromLists(*recordOf<TUser>(R"({"ID":7})"), message), 0);
     QCOMPARE(FilteredUserList().size(), 1);
     QCOMPARE(FilteredUserList().at(0), UserList().at(0));
+}
+
+void tst_UserRecords::lookupsStayInStepWithTheLists()
+{
+    // The ID and card lookups keep indexes beside the lists. A random run of
+    // every list operation (few IDs and cards, so duplicates are common) is
+    // checked after each step against a plain walk over the lists.
+    QRandomGenerator rng(20261214);
+    const auto userJson = [&](int id) {
+        static const char* names[] = {"Anna", "Bob", "Ana", "Zed"};
+        return QString(R"({"ID":%1,"FIRST_NAME":"%2","CARD":%3,"ENABLED":%4,"DIRECTION":%5})")
+            .arg(id)
+            .arg(names[rng.bounded(4)])
+            .arg(rng.bounded(1, 7))
+            .arg(rng.bounded(5) == 0 ? 0 : 1)
+            .arg(rng.bounded(2));
+    };
+    const auto walkFind = [](quint64 id) -> qsizetype {
+        for (qsizetype i = 0; i < UserList().size(); ++i)
+            if (UserList().at(i)->ID() == id)
+                return i;
+        return -1;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int id = rng.bounded(1, 9);
+        switch (rng.bounded(8)) {
+        case 0: { // a new list from the server
+            QString body;
+            const int n = rng.bounded(0, 7);
+            for (int i = 0; i < n; ++i)
+                body += (i ? "," : "") + userJson(rng.bounded(1, 9));
+            QVERIFY(dispatchAnswer(answer("userlist", body.toUtf8(), n)));
+            break;
+        }
+        case 1: AddUserToLists(*recordOf<TUser>(userJson(id).toUtf8())); break;
+        case 2: ReplaceUserInLists(*recordOf<TUser>(userJson(id).toUtf8())); break;
+        case 3: {
+            QString message;
+            RemoveUserFromLists(*recordOf<TUser>(QString(R"({"ID":%1})").arg(id).toUtf8()), message);
+            break;
+        }
+        case 4: ApplyUserFilter(rng.bounded(2) ? QString() : QStringLiteral("An"), rng.bounded(4)); break;
+        case 5: SortFilteredUsers(rng.bounded(2) ? uscFirstName : uscCard, true); break;
+        default: {
+            const quint64 card = quint64(rng.bounded(1, 8));
+            const quint8 direction = quint8(rng.bounded(2));
+            qsizetype expected = -1;
+            for (qsizetype i = 0; i < FilteredUserList().size() && expected < 0; ++i)
+                if (FilteredUserList().at(i)->CARD() == card)
+                    expected = i;
+            TUser* firstHolder = nullptr;
+            for (const auto& u : UserList())
+                if (!firstHolder && u->CARD() == card)
+                    firstHolder = u.get();
+            QCOMPARE(SetUserDirectionByCard(direction, card), expected);
+            if (firstHolder)
+                QCOMPARE(firstHolder->DIRECTION(), direction);
+            if (expected >= 0)
+                QCOMPARE(FilteredUserList().at(expected)->DIRECTION(), direction);
+            break;
+        }
+        }
+        for (quint64 probe = 0; probe <= 9; ++probe)
+            QCOMPARE(FindUserIndex(probe), walkFind(probe));
+        for (TUser* u : FilteredUserList()) {
+            bool owned = false;
+            for (const auto& p : UserList())
+                owned = owned || p.get() == u;
+            QVERIFY2(owned, qPrintable(QString("step %1").arg(step)));
+        }
+    }
 }
 
 void tst_UserRecords::simpleUserList()
