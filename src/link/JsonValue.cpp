@@ -22,7 +22,11 @@ namespace od = simdjson::ondemand;
 
 class JsonBuilder {
 public:
-    explicit JsonBuilder(JsonDetail::Storage& d) : doc(d), input(d.input.constData()) {}
+    explicit JsonBuilder(JsonDetail::Storage& d)
+        : doc(d), input(d.input.constData()), scratch(spareScratch())
+    {
+        scratch.clear();
+    }
 
     using Node = JsonDetail::Node;
 
@@ -258,9 +262,17 @@ public:
         scratch.resize(start);
     }
 
+    // The children of open containers, before they move to their place. One
+    // per thread, kept between documents (a document is built in one go).
+    static std::vector<Node>& spareScratch()
+    {
+        thread_local std::vector<Node> v;
+        return v;
+    }
+
     JsonDetail::Storage& doc;
     const char* input;
-    std::vector<Node> scratch;
+    std::vector<Node>& scratch;
 };
 
 namespace {
@@ -388,40 +400,10 @@ JsonValue JsonDocument::root() const
 // ---------------------------------------------------------------------------
 // JsonValue
 
-JsonValue::Type JsonValue::type() const
-{
-    if (!m_doc)
-        return Missing;
-    return static_cast<Type>(m_doc->nodes[m_index].type & JsonDetail::Node::kTypeMask);
-}
-
 bool JsonValue::isScalar() const
 {
     const Type t = type();
     return t == Null || t == Bool || t == Number || t == String;
-}
-
-qsizetype JsonValue::size() const
-{
-    const Type t = type();
-    if (t != Array && t != Object)
-        return 0;
-    return m_doc->nodes[m_index].b;
-}
-
-JsonValue JsonValue::at(qsizetype i) const
-{
-    if (i < 0 || i >= size())
-        return JsonValue();
-    return JsonValue(m_doc, m_doc->nodes[m_index].a + quint32(i));
-}
-
-std::string_view JsonValue::keyAt(qsizetype i) const
-{
-    if (type() != Object || i < 0 || i >= size())
-        return {};
-    const auto& n = m_doc->nodes[m_doc->nodes[m_index].a + quint32(i)];
-    return std::string_view(m_doc->keyBase(n) + n.keyOffset, n.keyLength);
 }
 
 QString JsonValue::keyTextAt(qsizetype i) const

@@ -155,6 +155,37 @@ private:
     quint32 m_index = 0;
 };
 
+// The accessors every record read calls for every field, kept inline.
+inline JsonValue::Type JsonValue::type() const
+{
+    if (!m_doc)
+        return Missing;
+    return static_cast<Type>(m_doc->nodes[m_index].type & JsonDetail::Node::kTypeMask);
+}
+
+inline qsizetype JsonValue::size() const
+{
+    const Type t = type();
+    if (t != Array && t != Object)
+        return 0;
+    return m_doc->nodes[m_index].b;
+}
+
+inline JsonValue JsonValue::at(qsizetype i) const
+{
+    if (i < 0 || i >= size())
+        return JsonValue();
+    return JsonValue(m_doc, m_doc->nodes[m_index].a + quint32(i));
+}
+
+inline std::string_view JsonValue::keyAt(qsizetype i) const
+{
+    if (type() != Object || i < 0 || i >= size())
+        return {};
+    const auto& n = m_doc->nodes[m_doc->nodes[m_index].a + quint32(i)];
+    return std::string_view(m_doc->keyBase(n) + n.keyOffset, n.keyLength);
+}
+
 class JsonDocument {
 public:
     JsonDocument() = default;

@@ -77,16 +77,29 @@ QString SharedText(std::string_view s)
     };
     // Per thread, so no lock; the QStrings it hands out are shared safely.
     thread_local std::unique_ptr<Slot[]> cache(new Slot[kSlots]);
-    quint32 h = 2166136261u;
-    for (char c : s)
-        h = (h ^ quint8(c)) * 16777619u;
-    Slot& slot = cache[(h ^ (h >> 15)) & (kSlots - 1)];
+    // The length and the first and last (up to) eight bytes pick the slot;
+    // the slot then holds the whole text to compare.
+    quint64 head = 0;
+    quint64 tail = 0;
+    const size_t n = s.size();
+    std::memcpy(&head, s.data(), n < 8 ? n : 8);
+    std::memcpy(&tail, s.data() + (n < 8 ? 0 : n - 8), n < 8 ? n : 8);
+    quint64 h = (head * 0x9E3779B97F4A7C15ull) ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    Slot& slot = cache[size_t(h) & (kSlots - 1)];
     if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
         return slot.text;
     slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
     slot.length = quint8(s.size());
     std::memcpy(slot.bytes, s.data(), s.size());
     return slot.text;
+}
+
+QString NumberText(qint64 n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return SharedText(std::string_view(digits, size_t(end - digits)));
 }
 
 std::optional<qint64> ParseInt64(std::string_view text)

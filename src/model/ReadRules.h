@@ -45,6 +45,7 @@
 #include <QTime>
 #include <QtGlobal>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -95,6 +96,8 @@ namespace ReadRules {
 // job names, extensions, first names of a long list) share one QString
 // instead of each record allocating its own copy.
 QString SharedText(std::string_view utf8);
+// The decimal text of n (as QString::number), shared like SharedText.
+QString NumberText(qint64 n);
 inline QString Text(const JsonValue& v, const QString& missing = QString())
 {
     return v.exists() ? SharedText(v.utf8()) : missing;
@@ -255,7 +258,7 @@ public:
     static Field Int64Text(std::string_view key, M R::*m, qint64 missing = 0, qint64 bad = 0)
     {
         return {key, [m, missing, bad](R& r, const JsonValue& v) {
-                    r.*m = QString::number(ReadRules::Int64(v, missing, bad));
+                    r.*m = ReadRules::NumberText(ReadRules::Int64(v, missing, bad));
                 }};
     }
     template <class M>
@@ -322,12 +325,26 @@ public:
     }
 
 private:
+    // The length and three 8-byte loads (start, middle, end) instead of a
+    // walk over every byte: keys are short, and numbered keys such as
+    // "TEMPERATURE_1_TEMPERATURE" differ in the middle. Equal hashes only
+    // cost a probe; the key itself is always compared.
     static quint32 hashKey(std::string_view k)
     {
-        quint32 h = 2166136261u;
-        for (char c : k)
-            h = (h ^ quint8(c)) * 16777619u;
-        return h;
+        const size_t n = k.size();
+        quint64 a = 0, b = 0, c = 0;
+        if (n >= 8) {
+            std::memcpy(&a, k.data(), 8);
+            std::memcpy(&b, k.data() + n / 2 - 4, 8);
+            std::memcpy(&c, k.data() + n - 8, 8);
+        } else if (n > 0) {
+            std::memcpy(&a, k.data(), n);
+        }
+        quint64 h = a * 0x9E3779B97F4A7C15ull;
+        h ^= (b + n) * 0xC2B2AE3D27D4EB4Full;
+        h ^= c * 0x165667B19E3779F9ull;
+        h ^= h >> 32;
+        return quint32(h);
     }
 
     void buildIndex()
