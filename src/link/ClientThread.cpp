@@ -12,8 +12,11 @@
 #include "platform/ResultNotice.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpSocket>
+
+Q_LOGGING_CATEGORY(lcLink, "quorvel.link.client")
 
 namespace {
 // Time offline before the link tries to connect again: strictly more than this.
@@ -94,14 +97,19 @@ void TClientThread::setAddress(const QString& srvIP, quint16 srvPort)
     m_port = srvPort;
 }
 
+void TClientThread::closeSocket()
+{
+    if (!socketOpen())
+        return;
+    const bool wasConnected = CS->state() == QAbstractSocket::ConnectedState;
+    CS->abort(); // a connected socket reports its disconnection from here
+    if (!wasConnected || SocketState != ssDisconnected)
+        CSDisconnect();
+}
+
 void TClientThread::ChangeParams(const QString& srvIP, quint16 srvPort)
 {
-    if (socketOpen()) {
-        const bool wasConnected = CS->state() == QAbstractSocket::ConnectedState;
-        CS->abort(); // a connected socket reports its disconnection from here
-        if (!wasConnected || SocketState != ssDisconnected)
-            CSDisconnect();
-    }
+    closeSocket();
     setAddress(srvIP, srvPort);
     rearm();
 }
@@ -220,6 +228,13 @@ void TClientThread::tmrCheckTimer()
         HideReceiving();
         TakeFrames(receiveBuf);
         gtc = 0;
+        // What is left is the one frame still open. Past the longest answer
+        // that can be read it never will be: keeping it only grows memory.
+        if (receiveBuf.size() > MaxFrameBytes) {
+            qCWarning(lcLink) << "answer frame of over" << MaxFrameBytes
+                              << "bytes still open; connection closed";
+            closeSocket(); // the disconnection discards the frame
+        }
     }
 
     // 3. Send, retire or time out at most one request.
@@ -264,9 +279,12 @@ bool TClientThread::SendNextRequest()
             m_sendBlocked = true;
             return false;
         }
-        CS->flush();
         m.setTimeSent(Clock::tickCount());
         m.setChecked(true);
+        // A write the socket fails at once (the server reset the connection)
+        // is reported from inside flush(): the error handling clears the
+        // queue there, so m must not be touched after this line.
+        CS->flush();
         return true;
     }
     return false;

@@ -343,6 +343,8 @@ private:
     void HideReceiving();
     void setAddress(const QString& srvIP, quint16 srvPort);
     void connectSocket();
+    // Closes an open socket at once; the disconnection is handled before it returns.
+    void closeSocket();
     bool socketOpen() const;
 
     // Event-driven scheduling: a coalesced zero-timer for work that is due

@@ -13,3 +13,8 @@ inline QString ServerVersion;      // VER of the last answer
 inline quint32 ResponseCount = 0;  // COUNT of the last answer
 inline quint8 BroadcastSource = 0; // SOURCE of the last pushed frame
 inline bool BroadcastsEnabled = false;
+// Longest answer frame the link keeps while it waits for the frame's end: the
+// JSON reader takes at most 4 GiB - 2 bytes (32-bit offsets), so an answer
+// longer than that can never be read. A frame growing past it makes the link
+// drop the connection and start afresh. Tests lower it.
+inline qint64 MaxFrameBytes = qint64(0xFFFFFFFFu) - 1;

@@ -5,6 +5,7 @@
 void TDepartmentTree::clear()
 {
     m_nodes.clear();
+    m_depth.clear();
     m_topLevel.clear();
     m_order.clear();
 }
@@ -13,6 +14,7 @@ int TDepartmentTree::addTopLevel(const QString& name, qint64 idDepartment)
 {
     const int index = count();
     m_nodes.push_back(TDepartmentNode{name, idDepartment, -1, {}});
+    m_depth.push_back(0);
     m_topLevel.append(index);
     m_order.push_back(index);
     return index;
@@ -25,6 +27,7 @@ int TDepartmentTree::addChild(int parent, const QString& name, qint64 idDepartme
     const size_t at = subtreeEnd(parent);
     const int index = count();
     m_nodes.push_back(TDepartmentNode{name, idDepartment, parent, {}});
+    m_depth.push_back(m_depth[size_t(parent)] + 1);
     m_nodes[size_t(parent)].Children.append(index);
     m_order.insert(m_order.begin() + qsizetype(at), index);
     return index;
@@ -32,20 +35,19 @@ int TDepartmentTree::addChild(int parent, const QString& name, qint64 idDepartme
 
 size_t TDepartmentTree::subtreeEnd(int index) const
 {
-    const auto it = std::find(m_order.begin(), m_order.end(), index);
-    size_t pos = size_t(it - m_order.begin()) + 1;
-    const int d = depth(index);
-    while (pos < m_order.size() && depth(m_order[pos]) > d)
-        ++pos;
-    return pos;
+    // Children are only ever appended, so the subtree ends just after its
+    // last node in tree order: the last child of the last child ... (a walk
+    // as long as the subtree is deep, not one over all of its nodes).
+    int last = index;
+    while (!m_nodes[size_t(last)].Children.isEmpty())
+        last = m_nodes[size_t(last)].Children.constLast();
+    const auto it = std::find(m_order.begin(), m_order.end(), last);
+    return size_t(it - m_order.begin()) + 1;
 }
 
 int TDepartmentTree::depth(int index) const
 {
-    int d = 0;
-    for (int p = m_nodes.at(size_t(index)).Parent; p >= 0; p = m_nodes[size_t(p)].Parent)
-        ++d;
-    return d;
+    return m_depth.at(size_t(index));
 }
 
 int TDepartmentTree::nodeAtPosition(qint64 position) const

@@ -47,6 +47,7 @@ private:
     size_t subtreeEnd(int index) const;
 
     std::vector<TDepartmentNode> m_nodes;
+    std::vector<int> m_depth; // per node, fixed when it is added
     QList<int> m_topLevel;
     std::vector<int> m_order;
 };

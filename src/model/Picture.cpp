@@ -1,6 +1,8 @@
 #include "model/Picture.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 
 #include <algorithm>
 
@@ -9,6 +11,14 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
+
+// The most pixels an image may have per byte of its file. A complete JPEG
+// spends at least one bit on every 8x8 block (512 pixels a byte for a grey
+// one) and an RLE bitmap two bytes on every run of 255 pixels; the decoders
+// pad a file that ends early, so without this a few hundred bytes declaring
+// 5000 x 5000 pixels would become a hundred megabytes (for every record of a
+// list that carries one).
+constexpr qint64 kMaxPixelsPerByte = 1024;
 } // namespace
 
 QImage Base64ToBitmap(QByteArrayView utf8)
@@ -26,8 +36,16 @@ QImage Base64ToBitmap(QByteArrayView utf8)
     const QByteArray& bytes = *decoded;
     const bool jpeg = bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 &&
                       uchar(bytes[2]) == 0xFF;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, jpeg ? "JPG" : "BMP");
+    const QSize size = reader.size(); // from the header, nothing decoded yet
+    if (!size.isValid() ||
+        qint64(size.width()) * size.height() > kMaxPixelsPerByte * qint64(bytes.size()))
+        return QImage();
     QImage img;
-    if (!img.loadFromData(bytes, jpeg ? "JPG" : "BMP"))
+    if (!reader.read(&img))
         return QImage();
     return img;
 }
@@ -36,8 +54,6 @@ QImage Base64ToBitmap(const QString& text)
 {
     return Base64ToBitmap(QByteArrayView(text.toLatin1()));
 }
-
-#include <QBuffer>
 
 QString BitmapToBase64(const QImage& image)
 {
