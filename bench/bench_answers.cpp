@@ -269,6 +269,36 @@ void report(const char* what, const QByteArray& bytes, int frames)
                 qt / onlyOurs, onlyOurs / simd);
 }
 
+// The operator's filter over the held users: one full pass (what typing a
+// letter into the filter box costs), best of several.
+void reportFilter()
+{
+    const qsizetype held = UserList().size();
+    std::printf("\nfilter over %lld held users (one pass, best of %d):\n",
+                static_cast<long long>(held), kRuns);
+    const struct {
+        const char* label;
+        QString text;
+        int mode;
+    } cases[] = {
+        {"no text, enabled only", QString(), 0},
+        {"one word \"иван\"", QStringLiteral("иван"), 0},
+        {"no match \"zzz\"", QStringLiteral("zzz"), 0},
+        {"two words \"ив пе\"", QStringLiteral("ив пе"), 0},
+        {"exact \"\"user77\"\"", QStringLiteral("\"user77\""), 0},
+    };
+    for (const auto& c : cases) {
+        qsizetype shown = 0;
+        const double t = bestOf([&] {
+            ApplyUserFilter(c.text, c.mode);
+            shown = FilteredUserList().size();
+        });
+        std::printf("  %-28s %8.2f ms  (%lld shown)\n", c.label, t * 1000.0,
+                    static_cast<long long>(shown));
+    }
+    ApplyUserFilter(QString(), 0);
+}
+
 bool wanted(const QStringList& only, const char* name)
 {
     return only.isEmpty() || only.contains(QLatin1String(name));
@@ -293,8 +323,9 @@ int main(int argc, char** argv)
     }
     qint64 sink = 0;
 
-    // bench_answers [holders] [userlist|pictures|pushed ...]: a smaller count
-    // and one part keep runs under callgrind short.
+    // bench_answers [holders] [userlist|pictures|pushed|filter ...]: a smaller
+    // count and one part keep runs under callgrind short; "filter" (only when
+    // named) times the user filter over that many holders.
     QStringList args = app.arguments().mid(1);
     int holders = 10000;
     if (!args.isEmpty() && args.first().toInt() > 0)
@@ -310,6 +341,11 @@ int main(int argc, char** argv)
     if (wanted(only, "userlist"))
         report(("userlist, " + n + " holders, no pictures").constData(),
                userListAnswer(holders, 0, 0), 1);
+    if (!only.isEmpty() && only.contains(QLatin1String("filter"))) {
+        if (UserList().size() != holders)
+            DispatchFrame(userListAnswer(holders, 0, 0));
+        reportFilter();
+    }
     if (wanted(only, "pictures"))
         report(("userlist, " + n + " holders, every 2nd with a 6 KB JPEG (every 8th a BMP)")
                    .constData(),

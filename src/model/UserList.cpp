@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@ struct PreparedFilter {
     QString text;    // as typed
     QString trimmed; // without leading and trailing blanks
     bool exact = false;
+    bool plainWord = false;
     QString exactText;
     QRegularExpression pattern;
 
@@ -23,6 +25,16 @@ struct PreparedFilter {
             exactText = trimmed.mid(1, trimmed.size() - 2);
             return;
         }
+        // One word as typed, without characters a pattern gives a meaning to:
+        // the pattern below could then only find it where a plain search does,
+        // so the search stands in for it (the filter runs on every key press
+        // over every holder).
+        static const QString special = QStringLiteral("\\^$.|?*+()[]{} ");
+        plainWord = !text.isEmpty() && text == trimmed &&
+                    std::none_of(text.begin(), text.end(),
+                                 [](QChar c) { return special.contains(c); });
+        if (plainWord)
+            return;
         // Words in order with anything between them. The words are taken as
         // the operator typed them; a pattern that does not compile matches nothing.
         QString p = trimmed;
@@ -47,19 +59,24 @@ struct PreparedFilter {
 
     bool textMatches(const TUser& u) const
     {
-        const QString card = QString::number(u.CARD());
+        if (!exact && text.isEmpty())
+            return true;
+        // The card number's digits without a QString per holder.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, u.CARD()).ptr;
+        const QLatin1StringView card(digits, end - digits);
         if (exact) {
             return exactText == card || exactText == u.ExtId() || exactText == u.FIRST_NAME() ||
                    exactText == u.SUR_NAME() || exactText == u.LAST_NAME() ||
                    exactText == u.MANDATORY_INFO();
         }
-        if (text.isEmpty())
-            return true;
         const auto has = [this](const QString& s) { return s.contains(text, Qt::CaseInsensitive); };
-        if (has(u.FIRST_NAME()) || has(u.SUR_NAME()) || has(u.LAST_NAME()) || has(card) ||
-            has(u.ADDITIONAL_INFO()) || has(u.LICENSE_PLATE()) || has(u.DEPT_NAME()) ||
-            has(u.ExtId()))
+        if (has(u.FIRST_NAME()) || has(u.SUR_NAME()) || has(u.LAST_NAME()) ||
+            card.contains(text, Qt::CaseInsensitive) || has(u.ADDITIONAL_INFO()) ||
+            has(u.LICENSE_PLATE()) || has(u.DEPT_NAME()) || has(u.ExtId()))
             return true;
+        if (plainWord) // what the pattern could still find: the screen name
+            return has(u.MANDATORY_INFO());
         if (!pattern.isValid())
             return false;
         const QString names = u.FIRST_NAME() + QLatin1Char(' ') + u.SUR_NAME() +

@@ -298,6 +298,9 @@ void tst_UserRecords::filter_data()
     QTest::newRow("many blanks") << "иван    иванов" << 0 << QStringList{"1"};
     QTest::newRow("unbalanced bracket matches nothing") << "(иван" << 0 << QStringList{};
     QTest::newRow("no match") << "zzz" << 0 << QStringList{};
+    QTest::newRow("one word in the screen name only") << "MARI" << 0 << QStringList{"2"};
+    QTest::newRow("one word with a wildcard") << "ив.н" << 0 << QStringList{"1"};
+    QTest::newRow("one word, trailing blank") << "ivan " << 0 << QStringList{"1"};
 }
 
 void tst_UserRecords::filter()
