@@ -13,8 +13,10 @@ struct PreparedFilter {
     QString text;    // as typed
     QString trimmed; // without leading and trailing blanks
     bool exact = false;
-    bool plainWord = false;
     QString exactText;
+    // The pattern as plain texts ("w1", " w2", " w3" for "w1.+ w2.+ w3"), when
+    // the words hold no pattern characters; empty otherwise.
+    QStringList literals;
     QRegularExpression pattern;
 
     PreparedFilter(const QString& t, int mode_) : text(t), trimmed(t.trimmed()), mode(mode_)
@@ -25,16 +27,18 @@ struct PreparedFilter {
             exactText = trimmed.mid(1, trimmed.size() - 2);
             return;
         }
-        // One word as typed, without characters a pattern gives a meaning to:
-        // the pattern below could then only find it where a plain search does,
-        // so the search stands in for it (the filter runs on every key press
-        // over every holder).
-        static const QString special = QStringLiteral("\\^$.|?*+()[]{} ");
-        plainWord = !text.isEmpty() && text == trimmed &&
-                    std::none_of(text.begin(), text.end(),
-                                 [](QChar c) { return special.contains(c); });
-        if (plainWord)
+        // Words without characters a pattern gives a meaning to are found by
+        // plain searches that do what the pattern below does (the filter runs
+        // on every key press over every holder, and a pattern can backtrack
+        // for long over a text with many blanks).
+        static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+        if (std::none_of(trimmed.begin(), trimmed.end(),
+                         [](QChar c) { return special.contains(c); })) {
+            const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& w : words)
+                literals.append(literals.isEmpty() ? w : QLatin1Char(' ') + w);
             return;
+        }
         // Words in order with anything between them. The words are taken as
         // the operator typed them; a pattern that does not compile matches nothing.
         QString p = trimmed;
@@ -75,14 +79,46 @@ struct PreparedFilter {
             card.contains(text, Qt::CaseInsensitive) || has(u.ADDITIONAL_INFO()) ||
             has(u.LICENSE_PLATE()) || has(u.DEPT_NAME()) || has(u.ExtId()))
             return true;
-        if (plainWord) // what the pattern could still find: the screen name
-            return has(u.MANDATORY_INFO());
-        if (!pattern.isValid())
-            return false;
+        // One word as typed was searched in every name above already.
+        if (literals.size() == 1 && text == trimmed)
+            return inOrder(u.MANDATORY_INFO()) || inOrder(u.LICENSE_PLATE());
         const QString names = u.FIRST_NAME() + QLatin1Char(' ') + u.SUR_NAME() +
                               QLatin1Char(' ') + u.LAST_NAME();
+        if (!literals.isEmpty())
+            return inOrder(names) || inOrder(u.MANDATORY_INFO()) || inOrder(u.LICENSE_PLATE());
+        if (!pattern.isValid())
+            return false;
         return pattern.match(names).hasMatch() || pattern.match(u.MANDATORY_INFO()).hasMatch() ||
                pattern.match(u.LICENSE_PLATE()).hasMatch();
+    }
+
+    // What the pattern "w1.+ w2.+ w3" finds: the texts in order, ignoring
+    // case, with at least one character between them, all on one line (a
+    // pattern's "." does not cross a line break). Taking each text where it
+    // first occurs leaves the most room for the rest, so one pass decides.
+    bool inOrder(const QString& s) const
+    {
+        qsizetype lineStart = 0;
+        while (lineStart <= s.size()) {
+            qsizetype lineEnd = s.indexOf(QLatin1Char('\n'), lineStart);
+            if (lineEnd < 0)
+                lineEnd = s.size();
+            const QStringView line = QStringView(s).mid(lineStart, lineEnd - lineStart);
+            qsizetype from = 0;
+            bool all = true;
+            for (const QString& l : literals) {
+                const qsizetype at = from <= line.size() ? line.indexOf(l, from, Qt::CaseInsensitive) : -1;
+                if (at < 0) {
+                    all = false;
+                    break;
+                }
+                from = at + l.size() + 1; // at least one character before the next
+            }
+            if (all)
+                return true;
+            lineStart = lineEnd + 1;
+        }
+        return false;
     }
 
     int mode;

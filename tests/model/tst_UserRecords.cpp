@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 class tst_UserRecords : public QObject {
@@ -29,6 +30,7 @@ private slots:
     void userListAnswerKeepsFilteredListValid();
     void filter_data();
     void filter();
+    void plainWordsFindWhatThePatternFinds();
     void sortToggles();
     void listOperations();
     void duplicateIdsNeverLeaveDanglingEntries();
@@ -313,6 +315,41 @@ void tst_UserRecords::filter()
     QCOMPARE(filteredIds(), ids);
     QCOMPARE(UserFilterText, text);
     QCOMPARE(UserFilterMode, mode);
+}
+
+void tst_UserRecords::plainWordsFindWhatThePatternFinds()
+{
+    // Words without pattern characters are matched by plain searches; they
+    // must find exactly what the words-in-order pattern finds.
+    const QStringList texts = {"Иван Петров Иванов", "ab", "a b", "a  b c", "x\nab cd", "ab\n cd",
+                               "AB CD", "abcd", "a bc d", "ПЕТ РОВ", "  lead trail  "};
+    QString body;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString t = QString(texts[i]).replace("\n", "\\n");
+        body += QString(R"(%1{"ID":%2,"FIRST_NAME":"%3","LAST_NAME":"%4","MANDATORY_INFO":"%3","LICENSE_PLATE":"%4"})")
+                    .arg(i ? "," : "").arg(i + 1).arg(t, t.section(' ', -1));
+    }
+    QVERIFY(dispatchAnswer(answer("userlist", body.toUtf8(), int(texts.size()))));
+    const QStringList filters = {"a b", "ab cd", "a cd", "b c", "ab  cd", "иван иванов", "пет ров",
+                                 "ab cd ", " a b", "a b c d", "d", "ead tra", "lead trail"};
+    for (const QString& f : filters) {
+        QString p = f.trimmed();
+        p.replace(QRegularExpression(" +"), " ");
+        p.replace(' ', ".+ ");
+        const QRegularExpression re(p, QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+        QStringList expected;
+        for (const auto& u : UserList()) {
+            const QString names = u->FIRST_NAME() + ' ' + u->SUR_NAME() + ' ' + u->LAST_NAME();
+            const auto has = [&](const QString& s) { return s.contains(f, Qt::CaseInsensitive); };
+            if (has(u->FIRST_NAME()) || has(u->LAST_NAME()) || has(u->LICENSE_PLATE()) ||
+                re.match(names).hasMatch() || re.match(u->MANDATORY_INFO()).hasMatch() ||
+                re.match(u->LICENSE_PLATE()).hasMatch())
+                expected << QString::number(u->ID());
+        }
+        ApplyUserFilter(f, 0);
+        QVERIFY2(filteredIds() == expected, qPrintable(f));
+    }
 }
 
 void tst_UserRecords::sortToggles()
