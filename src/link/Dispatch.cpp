@@ -136,7 +136,7 @@ void callResponded(const QString& uid)
         ClientThread->SetResponded(uid);
 }
 
-// --- Special readers that need no record class -----------------------------
+// --- Readers of their own that need no record class ------------------------
 
 // "l0g1n": the session of the sign-in, or the server's reason for refusing it.
 void readLogin(const TFrameBody& body, TDispatchContext&)

@@ -31,9 +31,9 @@ struct PreparedFilter {
         // plain searches that do what the pattern below does (the filter runs
         // on every key press over every holder, and a pattern can backtrack
         // for long over a text with many blanks).
-        static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+        static const QString patternChars = QStringLiteral("\\^$.|?*+()[]{}");
         if (std::none_of(trimmed.begin(), trimmed.end(),
-                         [](QChar c) { return special.contains(c); })) {
+                         [](QChar c) { return patternChars.contains(c); })) {
             const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (const QString& w : words)
                 literals.append(literals.isEmpty() ? w : QLatin1Char(' ') + w);

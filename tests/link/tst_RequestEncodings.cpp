@@ -1,4 +1,4 @@
-// The special encodings of the request operations, the requests that send
+// How the request operations encode their values, the requests that send
 // nothing, and the values the link refuses to send.
 #include "app/Globals.h"
 #include "link/ClientThread.h"
@@ -66,7 +66,7 @@ TReqUser userWith(const std::function<void(TReqUser&)>& change)
 
 Q_DECLARE_METATYPE(Invoke)
 
-class tst_RequestsSpecial : public QObject {
+class tst_RequestEncodings : public QObject {
     Q_OBJECT
 private slots:
     void valueEncodings_data();
@@ -88,7 +88,7 @@ private slots:
 };
 
 // One key of a query, written exactly as the server must receive it inside QRY.
-void tst_RequestsSpecial::valueEncodings_data()
+void tst_RequestEncodings::valueEncodings_data()
 {
     QTest::addColumn<Invoke>("invoke");
     QTest::addColumn<QString>("key");
@@ -175,7 +175,7 @@ void tst_RequestsSpecial::valueEncodings_data()
         [](TClientThread& l, quint32 h) { return l.ZoneAdd(QStringLiteral("Вход/\"1\""), h); });
 }
 
-void tst_RequestsSpecial::valueEncodings()
+void tst_RequestEncodings::valueEncodings()
 {
     QFETCH(Invoke, invoke);
     QFETCH(QString, key);
@@ -189,7 +189,7 @@ void tst_RequestsSpecial::valueEncodings()
 }
 
 // Queries checked as a whole.
-void tst_RequestsSpecial::wholeQueries_data()
+void tst_RequestEncodings::wholeQueries_data()
 {
     QTest::addColumn<Invoke>("invoke");
     QTest::addColumn<QString>("expected");
@@ -249,7 +249,7 @@ void tst_RequestsSpecial::wholeQueries_data()
         << QStringLiteral(R"({"NAME":"A\/B","ID":1,"STARTTIME":0.25})");
 }
 
-void tst_RequestsSpecial::wholeQueries()
+void tst_RequestEncodings::wholeQueries()
 {
     QFETCH(Invoke, invoke);
     QFETCH(QString, expected);
@@ -258,7 +258,7 @@ void tst_RequestsSpecial::wholeQueries()
     QCOMPARE(w.lastQuery(), expected);
 }
 
-void tst_RequestsSpecial::romSetupEscapedOnceInQueryTwiceOnWire()
+void tst_RequestEncodings::romSetupEscapedOnceInQueryTwiceOnWire()
 {
     Wire w;
     QVERIFY(w.connected());
@@ -277,7 +277,7 @@ void tst_RequestsSpecial::romSetupEscapedOnceInQueryTwiceOnWire()
     QCOMPARE(RequestFormat::RomSetup(QByteArray()), QStringLiteral("\\x") + QString(512, '0'));
 }
 
-void tst_RequestsSpecial::timeZoneDayTable()
+void tst_RequestEncodings::timeZoneDayTable()
 {
     Wire w;
     TReqTimeZone z;
@@ -305,7 +305,7 @@ void tst_RequestsSpecial::timeZoneDayTable()
     QCOMPARE(doc.root().keyTextAt(doc.root().size() - 1), QStringLiteral("DAYS"));
 }
 
-void tst_RequestsSpecial::pictureAsBase64Bmp()
+void tst_RequestEncodings::pictureAsBase64Bmp()
 {
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(QColor(10, 200, 30));
@@ -330,7 +330,7 @@ void tst_RequestsSpecial::pictureAsBase64Bmp()
     QCOMPARE(RequestFormat::PictureBase64(QImage()), QString());
 }
 
-void tst_RequestsSpecial::departmentTreeText()
+void tst_RequestEncodings::departmentTreeText()
 {
     // Top
     //  +- A   (known department "a": cost centre and type travel with it)
@@ -358,7 +358,7 @@ void tst_RequestsSpecial::departmentTreeText()
 
 // A window that sets an audit code and sends, then a request from a window
 // that sets none: only the first is recorded under the code.
-void tst_RequestsSpecial::auditCodeIsUsedOnce()
+void tst_RequestEncodings::auditCodeIsUsedOnce()
 {
     Wire w;
     w.link->setLogFunction(4);
@@ -371,7 +371,7 @@ void tst_RequestsSpecial::auditCodeIsUsedOnce()
 
 // The overloads that read the process-wide lists and records send what the
 // value overloads send for the same content.
-void tst_RequestsSpecial::fromProcessWideRecords()
+void tst_RequestEncodings::fromProcessWideRecords()
 {
     // Each request on a link of its own, so that no duplicate rule is involved.
     auto query = [](const std::function<bool(TClientThread&)>& send) {
@@ -452,7 +452,7 @@ void tst_RequestsSpecial::fromProcessWideRecords()
     QCOMPARE(fromOutput, query([&o](TClientThread& l) { return l.ScheduleOutputEdit(o, 5); }));
 }
 
-void tst_RequestsSpecial::nothingSent_data()
+void tst_RequestEncodings::nothingSent_data()
 {
     QTest::addColumn<Invoke>("invoke");
     QTest::newRow("EnrollCard, empty list")
@@ -469,7 +469,7 @@ void tst_RequestsSpecial::nothingSent_data()
         << Invoke([](TClientThread& l, quint32 h) { return l.DepartmentChange(h, {}, {}); });
 }
 
-void tst_RequestsSpecial::nothingSent()
+void tst_RequestEncodings::nothingSent()
 {
     QFETCH(Invoke, invoke);
     Wire w;
@@ -481,7 +481,7 @@ void tst_RequestsSpecial::nothingSent()
     QCOMPARE(w.link->LogFunction(), 12); // not used up: nothing carried it
 }
 
-void tst_RequestsSpecial::idListTexts_data()
+void tst_RequestEncodings::idListTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
@@ -498,14 +498,14 @@ void tst_RequestsSpecial::idListTexts_data()
     QTest::newRow("non-ASCII digit") << QStringLiteral("\u0661") << false;
 }
 
-void tst_RequestsSpecial::idListTexts()
+void tst_RequestEncodings::idListTexts()
 {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QCOMPARE(RequestFormat::IsIdList(text), ok);
 }
 
-void tst_RequestsSpecial::refused_data()
+void tst_RequestEncodings::refused_data()
 {
     QTest::addColumn<Invoke>("invoke");
     QTest::addColumn<QString>("name"); // the result name the window is told
@@ -562,7 +562,7 @@ void tst_RequestsSpecial::refused_data()
         [](TClientThread& l, quint32 h) { return l.WorkstationUserCmd(h, -1, nullptr); });
 }
 
-void tst_RequestsSpecial::refused()
+void tst_RequestEncodings::refused()
 {
     QFETCH(Invoke, invoke);
     QFETCH(QString, name);
@@ -580,5 +580,5 @@ void tst_RequestsSpecial::refused()
     QCOMPARE(w.link->LogFunction(), 7);
 }
 
-QTEST_GUILESS_MAIN(tst_RequestsSpecial)
-#include "tst_RequestsSpecial.moc"
+QTEST_GUILESS_MAIN(tst_RequestEncodings)
+#include "tst_RequestEncodings.moc"
