@@ -1,5 +1,7 @@
 #include "Handlers.h"
 
+#include "app/Rights.h"
+
 #include "Database.h"
 #include "Passwords.h"
 #include "Server.h"
@@ -33,10 +35,6 @@ struct TRequestContext {
 
 namespace {
 
-// Operator rights the server checks before a change (positions in the rights text).
-constexpr int kRightControllers = 1;
-constexpr int kRightUsers = 6;
-constexpr int kRightRemoteOpen = 20;
 
 QByteArray object(const std::function<void(TJsonWriter&)>& fill)
 {
@@ -62,8 +60,7 @@ void operatorList(TRequestContext& c)
             if (only == 0)
                 return;
             // The operator's remote-opening permissions: every relay with right 20.
-            const bool open = op.id == 1 || (op.accessLevel.size() >= kRightRemoteOpen &&
-                                             op.accessLevel.at(kRightRemoteOpen - 1) == '1');
+            const bool open = AccessGrants(op.accessLevel, op.id, rightRemoteOpening);
             w.key("CONTROLLERS").beginArray();
             for (const auto& ctrl : controllers) {
                 w.beginObject().field("ID", ctrl.id);
@@ -353,21 +350,21 @@ void TRequestHandlers::installAll()
     add(224, {"userlist"}, true, 0, userList);
     add(230, {"getsingleuser"}, true, 0, singleUser);
     add(231, {"getcardlist"}, true, 0, userCards);
-    add(228, {"addedituser"}, true, kRightUsers, [](TRequestContext& c) { saveUser(c, true); });
-    add(229, {"addedituser"}, true, kRightUsers, [](TRequestContext& c) { saveUser(c, false); });
-    add(232, {"deleteuser"}, true, kRightUsers, deleteUser);
+    add(228, {"addedituser"}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, true); });
+    add(229, {"addedituser"}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, false); });
+    add(232, {"deleteuser"}, true, rightManageUsers, deleteUser);
     add(39, {"check_user_exists"}, true, 0, checkUserExists);
-    add(16, {"cardoperation"}, true, kRightUsers, cardOperation);
-    add(17, {"cardoperation"}, true, kRightUsers, cardOperation);
-    add(18, {"cardoperation"}, true, kRightUsers, cardOperation);
-    add(23, {"cardoperation"}, true, kRightRemoteOpen, relayOpen);
+    add(16, {"cardoperation"}, true, rightManageUsers, cardOperation);
+    add(17, {"cardoperation"}, true, rightManageUsers, cardOperation);
+    add(18, {"cardoperation"}, true, rightManageUsers, cardOperation);
+    add(23, {"cardoperation"}, true, rightRemoteOpening, relayOpen);
     add(21, {"uid_broadcast"}, true, 0, [](TRequestContext& c) { relayChange(c, 2, "ID_USER"); });
     // Controllers.
     add(225, {"controllerlist"}, true, 0, controllerList);
     add(9, {"getsinglecontroller"}, true, 0, singleController);
-    add(6, {"controlleroperation"}, true, kRightControllers, controllerOperation);
-    add(7, {"controlleroperation"}, true, kRightControllers, controllerOperation);
-    add(8, {"controlleroperation"}, true, kRightControllers, controllerOperation);
+    add(6, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
+    add(7, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
+    add(8, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
     add(5, {"uid_broadcast"}, true, 0,
         [](TRequestContext& c) { relayChange(c, 3, "ID_CONTROLLER"); });
     // The picture of a user has no command code of its own.

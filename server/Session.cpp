@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "app/Rights.h"
+
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
@@ -21,11 +23,7 @@ TServerSession::~TServerSession() = default;
 
 bool TServerSession::hasRight(int right) const
 {
-    if (!signedIn())
-        return false;
-    if (m_operatorId == 1)
-        return true;
-    return right >= 1 && right <= m_access.size() && m_access.at(right - 1) == QLatin1Char('1');
+    return signedIn() && AccessGrants(m_access, m_operatorId, right);
 }
 
 void TServerSession::signIn(const QString& token, qint64 id, const QString& name,

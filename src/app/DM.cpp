@@ -218,7 +218,8 @@ void TDM::ReadOptions()
     TIniFile ini(ConfigFileName());
     const auto table = optionTable(*this);
     for (const OptionKey& k : table)
-        readKey(ini, k);
+        if (k.field != decltype(k.field)(&ServerTimeout)) // read below, with its clamp
+            readKey(ini, k);
     // The answer time-out is at least 5000 ms and fits 16 bits.
     const auto timeout = ini.value(QStringLiteral("Server"), QStringLiteral("Timeout"));
     const auto t = timeout ? TIniFile::parseInteger(*timeout) : std::nullopt;
@@ -288,13 +289,7 @@ void TDM::WriteSingleOption(const QString& section, const QString& key, bool val
 
 bool TDM::CheckRights(int right, bool showMessage)
 {
-    // Operator 1 holds every right; the others by the digit at the right's
-    // position of their rights text (a non-digit counts as 0).
-    bool granted = LoggedUser.ID == 1;
-    if (!granted && right >= 1 && right <= LoggedUser.AccessLevel.size()) {
-        const QChar c = LoggedUser.AccessLevel.at(right - 1);
-        granted = c >= QChar('1') && c <= QChar('9');
-    }
+    const bool granted = AccessGrants(LoggedUser.AccessLevel, LoggedUser.ID, right);
     if (!granted && showMessage)
         ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Нямате права да извършите тази операция"),
                        MessageBox::Kind::Information);

@@ -40,6 +40,19 @@ enum TRight : int {
     rightAccessTemplates = 35,
 };
 
+// Whether an operator holds a right: operator 1 holds every right, the others
+// by the digit at the right's position of their rights text (a digit above 0
+// grants; anything else, or a text too short, does not).
+inline bool AccessGrants(const QString& access, qint64 operatorId, int right)
+{
+    if (operatorId == 1)
+        return true;
+    if (right < 1 || right > access.size())
+        return false;
+    const QChar c = access.at(right - 1);
+    return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+}
+
 // The captions of the rights in the interface's built-in language.
 QStringList BuildRightNames();
 // True for the right whose check box carries the link to the per-controller

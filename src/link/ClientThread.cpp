@@ -227,7 +227,6 @@ void TClientThread::tmrCheckTimer()
     if (!receiveBuf.isEmpty()) {
         HideReceiving();
         TakeFrames(receiveBuf);
-        gtc = 0;
         // What is left is the one frame still open. Past the longest answer
         // that can be read it never will be: keeping it only grows memory.
         if (receiveBuf.size() > MaxFrameBytes) {
@@ -463,12 +462,15 @@ void TClientThread::CSRead()
         const qint64 got = CS->read(receiveBuf.data() + had, available);
         receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
     }
-    gtc = Clock::tickCount();
     scheduleStep();
 }
 
+// The indicator is repainted only when it changes: a large answer comes in
+// hundreds of reads.
 void TClientThread::ShowReceiving()
 {
+    if (ReceiveLed == 1)
+        return;
     if (IMainWindowHooks* hooks = MainHooks::get()) {
         ReceiveLed = 1;
         hooks->RepaintStatus();
@@ -477,6 +479,8 @@ void TClientThread::ShowReceiving()
 
 void TClientThread::HideReceiving()
 {
+    if (ReceiveLed == 0)
+        return;
     if (IMainWindowHooks* hooks = MainHooks::get()) {
         ReceiveLed = 0;
         hooks->RepaintStatus();

@@ -356,7 +356,6 @@ private:
 
     QTcpSocket* CS = nullptr;
     QByteArray receiveBuf;
-    quint32 gtc = 0;         // tick of the last data arrival, 0 once processed
     quint32 gtc_offline = 0; // tick of the last disconnection or failed connect
     std::vector<std::unique_ptr<TClientMessage>> ServerResponseQueue;
     QByteArray buf_snd;

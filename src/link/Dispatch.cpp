@@ -268,8 +268,10 @@ void readPicture(const TFrameBody& body, TDispatchContext&)
 {
     UserPicture = QImage();
     const JsonValue p = body.at(0)["PICTURE"];
-    if (p.exists())
-        UserPicture = Base64ToBitmap(p.text());
+    if (p.exists()) {
+        const std::string_view b64 = p.utf8();
+        UserPicture = Base64ToBitmap(QByteArrayView(b64.data(), qsizetype(b64.size())));
+    }
 }
 
 void readBroadcastRow(const TFrameBody& body, TDispatchContext&)

@@ -64,13 +64,6 @@ public:
 
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
-    // For sorting and searching in place (counts as a change).
-    std::vector<Ptr>& items()
-    {
-        ++m_generation;
-        return m_items;
-    }
-
     // Changes with every change of the entries, so an index built over the
     // list can tell whether it is still current.
     quint64 generation() const { return m_generation; }

@@ -14,7 +14,9 @@ TSnapShot::TSnapShot(const JsonValue& js)
             s.fInd = ind;
             if (v.utf8().empty())
                 return;
-            s.fPicture = Base64ToBitmap(v.text()); // null when it does not decode
+            const std::string_view b64 = v.utf8();
+            // null when it does not decode
+            s.fPicture = Base64ToBitmap(QByteArrayView(b64.data(), qsizetype(b64.size())));
         };
     };
     static const F table{

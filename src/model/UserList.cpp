@@ -79,9 +79,10 @@ struct PreparedFilter {
             card.contains(text, Qt::CaseInsensitive) || has(u.ADDITIONAL_INFO()) ||
             has(u.LICENSE_PLATE()) || has(u.DEPT_NAME()) || has(u.ExtId()))
             return true;
-        // One word as typed was searched in every name above already.
+        // One word as typed was searched in the names and the plate above
+        // already; what the pattern could still find is the screen name.
         if (literals.size() == 1 && text == trimmed)
-            return inOrder(u.MANDATORY_INFO()) || inOrder(u.LICENSE_PLATE());
+            return has(u.MANDATORY_INFO());
         const QString names = u.FIRST_NAME() + QLatin1Char(' ') + u.SUR_NAME() +
                               QLatin1Char(' ') + u.LAST_NAME();
         if (!literals.isEmpty())
@@ -226,21 +227,6 @@ struct TViewIndex {
         built = true;
     }
 
-    // After a user was appended to UserList and then to FilteredUserList:
-    // when the index was current before, the new last entry is added to it.
-    void appended(const TUser* u, bool wasCurrent)
-    {
-        const auto& f = FilteredUserList();
-        if (!wasCurrent || f.isEmpty() || f.last() != u) {
-            built = false;
-            return;
-        }
-        at.try_emplace(u, f.size() - 1);
-        generation = UserList().generation();
-        size = f.size();
-        data = f.constData();
-    }
-
     qsizetype indexOf(const TUser* u)
     {
         const auto& f = FilteredUserList();
@@ -332,17 +318,12 @@ qsizetype AddUserToLists(const TUser& user)
     auto copy = user.Clone();
     TUser* p = copy.get();
     const quint64 before = UserList().generation();
-    const bool viewWasCurrent = viewIndex().current();
     UserList().append(std::move(copy));
     userIndex().appended(before);
-    if (!UserPassesFilter(*p, UserFilterText, UserFilterMode)) {
-        // Still current: the view did not change.
-        if (viewWasCurrent)
-            viewIndex().generation = UserList().generation();
+    if (!UserPassesFilter(*p, UserFilterText, UserFilterMode))
         return -1;
-    }
     FilteredUserList().append(p);
-    viewIndex().appended(p, viewWasCurrent);
+    filteredChanged();
     return FilteredUserList().size() - 1;
 }
 

@@ -810,7 +810,6 @@ void TfrmMain::HandleUserEvent(TMessageQueue& entry)
     switch (entry.fQueueAction) {
     case qaAdd:
         AddUserToLists(*u);
-        RefreshUsersView();
         Log(QStringLiteral("Добавен потребител %1").arg(u->FullName()), 1);
         break;
     case qaEdit:
@@ -818,20 +817,19 @@ void TfrmMain::HandleUserEvent(TMessageQueue& entry)
         if (FindUserIndex(u->ID()) < 0)
             AddUserToLists(*u);
         else
-            m_users->refreshRow(ReplaceUserInLists(*u));
+            ReplaceUserInLists(*u);
         Log(QStringLiteral("Редактирани данни, потребител %1").arg(u->FullName()), 1);
         break;
     case qaDelete: {
         QString message;
-        if (RemoveUserFromLists(*u, message) >= 0) {
+        if (RemoveUserFromLists(*u, message) >= 0)
             Log(message, 1);
-            RefreshUsersView();
-        }
         break;
     }
     default:
         break;
     }
+    // The view is filtered again and shown once, whatever changed.
     ApplyUserFilter(UserFilterText, UserFilterMode);
     RefreshUsersView();
 }
