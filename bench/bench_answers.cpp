@@ -3,12 +3,12 @@
 // reads, beside a raw simdjson parse and a QJsonDocument parse of the same
 // bytes. Prints MB/s, frames/s and the ratios. Best of several runs.
 #include "link/Dispatch.h"
-#include "link/JsonValue.h"
-#include "link/LinkState.h"
+#include "wire/JsonValue.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/Controller.h"
 #include "model/MessageQueue.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/UserList.h"
 
 #include <QBuffer>
@@ -309,7 +309,7 @@ bool wanted(const QStringList& only, const char* name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
 
     // The real readers: "userlist" builds TUser records into UserList (and
     // rebuilds FilteredUserList); pushed frames build controllers and users.

@@ -15,18 +15,17 @@
 // Exit code 0 when every check holds.
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
-#include "link/FrameScanner.h"
-#include "link/JsonValue.h"
-#include "link/LinkState.h"
+#include "wire/FrameScanner.h"
+#include "wire/JsonValue.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/Controller.h"
 #include "model/Holders.h"
 #include "model/MessageQueue.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/User.h"
 #include "model/UserList.h"
 #include "platform/Clock.h"
-#include "platform/MainHooks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,13 +53,13 @@ qint64 residentKiB()
 }
 
 // The main window's part: count log lines, repaint nothing.
-class Hooks : public IMainWindowHooks {
-public:
-    void Log(const QString&, int) override { ++logLines; }
-    void RepaintStatus() override {}
-    void SetServerVersionText(const QString&) override {}
-    void OnInvalidCredential() override {}
-    void OnSessionExpired() override {}
+struct Hooks {
+    Hooks()
+    {
+        QObject::connect(&LinkStatus(), &TLinkStatus::logLine, &LinkStatus(),
+                         [this](const QString&, int) { ++logLines; });
+        MessageQueueList().setLogEventsWanted(true);
+    }
     qint64 logLines = 0;
 };
 
@@ -380,7 +379,6 @@ int main(int argc, char** argv)
     Clock::setSource([&] { return quint32(wall.elapsed()) + jump; });
 
     Hooks hooks;
-    MainHooks::set(&hooks);
     RegisterRecordReaders();
 
     SoakServer server(total, seed);
@@ -408,7 +406,7 @@ int main(int argc, char** argv)
     QTimer asker;
     asker.setInterval(2);
     QObject::connect(&asker, &QTimer::timeout, &app, [&] {
-        if (!LinkConnected)
+        if (!LinkStatus().connected())
             return;
         switch (rng() % 40) {
         case 0: link.AddSQLRequest(QStringLiteral("userlist"), QStringLiteral("{}"), 224, 0, 0); break;
@@ -423,7 +421,7 @@ int main(int argc, char** argv)
     QTimer kicker;
     kicker.setInterval(5);
     QObject::connect(&kicker, &QTimer::timeout, &app, [&] {
-        if (!server.connected() && !LinkConnected) {
+        if (!server.connected() && !LinkStatus().connected()) {
             jump += 1100;
             link.tmrCheckTimer();
         }
@@ -438,10 +436,10 @@ int main(int argc, char** argv)
     starter.setInterval(5);
     QObject::connect(&starter, &QTimer::timeout, &app, [&] {
         if (ControllerList().size() == 6 && UserList().size() > 0) {
-            BroadcastsEnabled = true;
+            LinkStatus().setBroadcastsEnabled(true);
             server.startEvents();
             starter.stop();
-        } else if (LinkConnected) {
+        } else if (LinkStatus().connected()) {
             link.AddSQLRequest(QStringLiteral("controllerlist"), QStringLiteral("{}"), 225, 0, 0);
             link.AddSQLRequest(QStringLiteral("userlist"), QStringLiteral("{}"), 224, 0, 0);
         }
@@ -525,6 +523,5 @@ int main(int argc, char** argv)
                 (long long)(rssEnd - rssHalf));
     std::printf("%s\n", failures ? "soak: FAILED" : "soak: all checks hold");
     ClientThread = nullptr;
-    MainHooks::set(nullptr);
     return failures ? 1 : 0;
 }

@@ -1,12 +1,10 @@
 #pragma once
 // What every fuzz target needs: a Qt application object (posted notices,
-// decoders), the record readers installed and a main window that only records.
+// decoders), the record readers installed and the pushed events queued as for a main window.
 #include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/MessageQueue.h"
-#include "model/RecordReaders.h"
-#include "platform/MainHooks.h"
 #include "platform/ResultNotice.h"
 
 #include <QCoreApplication>
@@ -15,15 +13,6 @@
 #include <cstdint>
 
 namespace Fuzz {
-
-class QuietHooks : public IMainWindowHooks {
-public:
-    void Log(const QString&, int) override {}
-    void RepaintStatus() override {}
-    void SetServerVersionText(const QString&) override {}
-    void OnInvalidCredential() override {}
-    void OnSessionExpired() override {}
-};
 
 // A window that takes every notice and does nothing with it.
 class QuietWindow : public TResultObject {
@@ -48,8 +37,8 @@ inline void initDispatch()
     SetDispatchLinkCalls([](const QString&) {}, [](const QString&) {});
     ResetReaders();
     RegisterRecordReaders();
-    static QuietHooks hooks;
-    MainHooks::set(&hooks);
+    // As with a main window: controller states and card reads are queued.
+    MessageQueueList().setLogEventsWanted(true);
     static QuietWindow* window = new QuietWindow; // handle 1
     (void)window;
 }

@@ -5,7 +5,7 @@
 // the department stream) are included.
 #include "FuzzSupport.h"
 
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 #include "model/Absence.h"
 #include "model/Card.h"
 #include "model/CardTracking.h"

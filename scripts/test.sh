@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One command for a fresh Debian 12 machine: install, build, run the whole test suite,
-# then the same suite under the sanitizers and the fuzz targets (scripts/test-sanitize.sh;
+# One command for a fresh Debian 12 machine: install, build, run the whole test suite
+# and the window gallery (scripts/gallery.sh), then the same suite under the sanitizers and the fuzz targets (scripts/test-sanitize.sh;
 # SANITIZE=0 leaves that part out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +8,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+# Every window opens, signed in to the stand-in server, and is photographed.
+GALLERY_NO_BUILD=1 bash scripts/gallery.sh "${BUILD_DIR:-build}/gallery"
 if [ "${SANITIZE:-1}" != 0 ]; then
   bash scripts/test-sanitize.sh
 fi

@@ -1,7 +1,7 @@
 #include "Database.h"
 
-#include "link/JsonValue.h"
-#include "link/JsonWriter.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "Handlers.h"
 
-#include "app/Rights.h"
+#include "wire/Protocol.h"
 
 #include "Database.h"
 #include "Passwords.h"
 #include "Server.h"
 #include "ServerWire.h"
 #include "Session.h"
-#include "link/JsonValue.h"
-#include "link/JsonWriter.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
 
 #include <QLoggingCategory>
 #include <stdexcept>

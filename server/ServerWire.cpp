@@ -1,6 +1,6 @@
 #include "ServerWire.h"
 
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <algorithm>
 

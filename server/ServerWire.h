@@ -4,7 +4,7 @@
 // arrays; answers are [header, body...] with the header keys VER, UID, HNDL,
 // COUNT (then ACK or ERROR, then any extra pairs), written by the client's own
 // ASCII writer so both sides use the same escapes.
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 
 #include <QByteArray>
 #include <QList>

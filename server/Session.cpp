@@ -1,6 +1,6 @@
 #include "Session.h"
 
-#include "app/Rights.h"
+#include "wire/Protocol.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>

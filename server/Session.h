@@ -3,7 +3,7 @@
 // request frames, and the sign-in it carries. A session belongs to the
 // connection it was made on; it ends with the connection, with a new sign-in,
 // or when it has been idle for longer than the server allows.
-#include "link/FrameScanner.h"
+#include "wire/FrameScanner.h"
 
 #include <QByteArray>
 #include <QObject>

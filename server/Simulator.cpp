@@ -2,7 +2,7 @@
 
 #include "Server.h"
 #include "ServerWire.h"
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>

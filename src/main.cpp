@@ -1,11 +1,11 @@
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "app/ProgramBody.h"
-#include "app/frmLogIn.h"
+#include "ui/login/frmLogIn.h"
 #include "app/Helpers.h"
-#include "i18n/Qlxranslator.h"
-#include "model/RecordReaders.h"
-#include "platform/gui/GuiSeams.h"
+#include "link/Dispatch.h"
+#include "ui/common/GuiSeams.h"
+#include "ui/Gallery.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
@@ -29,10 +29,19 @@ int main(int argc, char** argv)
     {
         TDM dm(folder);
         DM = &dm;
-        if (dm.DataModuleCreate()) {
+        // --gallery FOLDER: photograph every window instead of the operator's session.
+        const QStringList args = QApplication::arguments();
+        const qsizetype galleryAt = args.indexOf(QStringLiteral("--gallery"));
+        if (galleryAt > 0 && galleryAt + 1 < args.size()) {
+            rc = dm.DataModuleCreate()
+                     ? RunGallery(args.at(galleryAt + 1),
+                                  qEnvironmentVariable("QUORVEL_GALLERY_USER", QStringLiteral("admin")),
+                                  qEnvironmentVariable("QUORVEL_GALLERY_PASSWORD"))
+                     : 2;
+        } else if (dm.DataModuleCreate()) {
             {
                 TfrmLogIn login;
-                login.selectLanguage(dm.Qlxranslator1->language());
+                login.selectLanguage(dm.language());
                 StartupOk = login.exec() == QDialog::Accepted;
             }
             if (StartupOk) {

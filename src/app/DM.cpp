@@ -3,7 +3,6 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/Rights.h"
-#include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
 #include "platform/IniFile.h"
 
@@ -142,8 +141,6 @@ TDM::TDM(const QString& programFolder, QObject* parent) : QObject(parent)
     LPath = QDir(programFolder).absolutePath();
     if (!LPath.endsWith(QChar('/')))
         LPath += QChar('/');
-    Qlxranslator1 = new TQlxranslator(this);
-    connect(Qlxranslator1, &TQlxranslator::afterLanguageChange, this, &TDM::languageChanged);
     UpdateTimer.setSingleShot(true);
     connect(&UpdateTimer, &QTimer::timeout, this, &TDM::UpdateTimerTimer);
 }
@@ -159,7 +156,7 @@ bool TDM::DataModuleCreate()
     for (const char* ext : {".ntd", ".xml"}) {
         const QString f = LPath + QStringLiteral("Quorvel") + QLatin1String(ext);
         if (QFileInfo::exists(f)) {
-            Qlxranslator1->setFileName(f);
+            LanguageFile = f;
             break;
         }
     }
@@ -171,10 +168,10 @@ bool TDM::DataModuleCreate()
         TIniFile lang(LangFileName());
         if (lang.exists()) {
             const qint64 l = lang.ReadInteger(QStringLiteral("Lang"), QStringLiteral("Current"), 0);
-            Qlxranslator1->setLanguage(l >= 0 && l <= 5 ? static_cast<int>(l) : 0);
+            setLanguage(l >= 0 && l <= 5 ? static_cast<int>(l) : 0);
         } else {
-            Qlxranslator1->setLanguage(0);
-            lang.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), Qlxranslator1->language());
+            setLanguage(0);
+            lang.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), language());
             if (!lang.UpdateFile())
                 qWarning().noquote() << "Cannot create" << LangFileName() << ":" << lang.errorString();
         }
@@ -199,7 +196,34 @@ bool TDM::DataModuleCreate()
     ReadOptions();
     if (!ClientThread)
         ClientThread = new TClientThread(ServerIP, ServerPort);
+    UpdateLinkStamp();
     return true;
+}
+
+void TDM::setLanguage(int lang)
+{
+    if (lang == m_language)
+        return;
+    m_language = lang;
+    UpdateLinkStamp();
+    Q_EMIT languageChanged(lang);
+}
+
+void TDM::UpdateLinkStamp()
+{
+    if (!ClientThread)
+        return;
+    TLinkStamp stamp;
+    stamp.version = AppVersion;
+    stamp.operatorId = LoggedUser.ID;
+    stamp.language = m_language;
+    stamp.timeoutMs = ServerTimeout;
+    ClientThread->setStamp(stamp);
+}
+
+int CurrentLanguage()
+{
+    return DM ? DM->language() : 0;
 }
 
 void TDM::DataModuleDestroy()
@@ -224,6 +248,7 @@ void TDM::ReadOptions()
     const auto timeout = ini.value(QStringLiteral("Server"), QStringLiteral("Timeout"));
     const auto t = timeout ? TIniFile::parseInteger(*timeout) : std::nullopt;
     ServerTimeout = ClampServerTimeout(t.value_or(5000));
+    UpdateLinkStamp();
     const quint16 amount = static_cast<quint16>(option_CalcWorkTime_via_Pause_amount & 0xFFFF);
     mins_ShiftFinish = option_CalcWorkTime_via_Pause_index == 0 ? static_cast<quint16>(amount * 60) : amount;
 }

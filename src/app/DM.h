@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <functional>
 
-class TQlxranslator;
 class TClientThread;
 
 // Remembered state of one report window ("Left", "Top", "Width", "Height", ...).
@@ -68,7 +67,11 @@ public:
 
     // Components and fields.
     QTimer UpdateTimer;
-    TQlxranslator* Qlxranslator1 = nullptr;
+    // The interface language: 0 Bulgarian, 1 English, 2 Romanian, 3 Greek,
+    // 4 Macedonian, 5 German. A change emits languageChanged.
+    int language() const { return m_language; }
+    void setLanguage(int lang);
+    QString LanguageFile; // the language file found next to the program, if any
     TLoggedUser LoggedUser;
     QStringList RightNames;
 
@@ -108,6 +111,10 @@ public:
     QString option_Skin;
     quint16 mins_ShiftFinish = 360;
 
+    // Gives the link what it stamps on every request: call after the signed-in
+    // operator or the answer time-out changed (the language does it itself).
+    void UpdateLinkStamp();
+
     // Opens the online update window; installed by the window library.
     std::function<void()> onUpdateTimer;
 
@@ -116,9 +123,13 @@ Q_SIGNALS:
 
 private:
     void UpdateTimerTimer();
+    int m_language = 0;
     qint64 m_updateInterval = 0;
     QDeadlineTimer m_updateDue;
 };
 
 // The one data module of the process.
 inline TDM* DM = nullptr;
+
+// Language of the interface now selected (0 without a data module).
+int CurrentLanguage();

@@ -1,7 +1,6 @@
 #include "app/Helpers.h"
 
 #include "app/DM.h"
-#include "i18n/Qlxranslator.h"
 #include "platform/Shell.h"
 
 #include <QAbstractItemModel>

@@ -16,11 +16,6 @@ class QAbstractItemModel;
 bool ShowMessageBox(const QString& caption, const QString& text, MessageBox::Kind kind,
                     int autoCloseSeconds = 0);
 
-// The modeless wait window. maximum -1: no progress bar. A step text that
-// begins with "+" is appended (without the "+") to the text the notice opened with.
-void ShowProgressNotice(QObject* owner, const QString& text, int maximum = -1);
-void StepProgressNotice(bool processEvents, int increment, const QString& text = QString());
-void CloseProgressNotice();
 
 // Starts the program again and ends this instance.
 void RestartProgram();

@@ -29,5 +29,3 @@ private:
     QString m_fileName;
 };
 
-// Language of the interface now selected (sent as LANGUAGE with every request).
-int CurrentLanguage();

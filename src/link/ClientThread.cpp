@@ -1,15 +1,12 @@
 #include "link/ClientThread.h"
 
-#include "app/DM.h"
-#include "app/Globals.h"
-#include "app/Helpers.h"
-#include "i18n/Qlxranslator.h"
-#include "link/JsonWriter.h"
-#include "link/LinkState.h"
+#include "wire/JsonWriter.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "platform/Clock.h"
-#include "platform/MainHooks.h"
+#include "platform/Dialogs.h"
 #include "platform/ResultNotice.h"
+#include "wire/Protocol.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>
@@ -23,8 +20,8 @@ namespace {
 constexpr quint32 kReconnectDelayMs = 1000;
 
 const QString kTimeoutName = QStringLiteral("timeout");
-constexpr int kTimeoutCode = 6;
-constexpr int kDuplicateCode = 7;
+constexpr int kTimeoutCode = ResultCode::Timeout;
+constexpr int kDuplicateCode = ResultCode::Duplicate;
 } // namespace
 
 bool IsIPv4Address(const QString& text)
@@ -35,11 +32,10 @@ bool IsIPv4Address(const QString& text)
     return re.match(text).hasMatch();
 }
 
-void IncreaseRequestCounter()
+qint32 NextRequestCounter(qint32 counter)
 {
-    RequestCounter = static_cast<qint32>(static_cast<quint32>(RequestCounter) + 1u);
-    if (RequestCounter == 0)
-        RequestCounter = 1;
+    const qint32 next = static_cast<qint32>(static_cast<quint32>(counter) + 1u);
+    return next == 0 ? 1 : next;
 }
 
 // ---------------------------------------------------------------------------
@@ -150,22 +146,21 @@ void TClientThread::AddSQLRequest(const QString& UID, const QString& qry, quint8
             TClientMessage& m = **it;
             if (m.UID() != fullUid || m.Request() != qry)
                 continue;
-            IMainWindowHooks* hooks = MainHooks::get();
             if (m.Responded()) {
-                if (hooks)
-                    hooks->Log(QStringLiteral("Request already exists: ") + m.Request(), 0);
+                LinkStatus().log(QStringLiteral("Request already exists: ") + m.Request(), 0);
                 PostResult(m.hndlReceiver(), QStringLiteral("action_already_exists"),
                            kDuplicateCode);
                 ServerResponseQueue.erase(it);
                 break;
             }
-            if (hooks && m.UID() != QLatin1String("check_for_update"))
-                hooks->Log(QStringLiteral("Заявката вече е изпратена."), 0);
+            if (m.UID() != QLatin1String("check_for_update"))
+                LinkStatus().log(QStringLiteral("Заявката вече е изпратена."), 0);
             return;
         }
     }
     ServerResponseQueue.push_back(
         std::make_unique<TClientMessage>(exec_open, fullUid, qry, hndl, ID_Module, nullptr));
+    reportQueueLength();
     scheduleStep();
 }
 
@@ -206,6 +201,7 @@ void TClientThread::ClearQueue()
         if (!p->Responded())
             PostResult(p->hndlReceiver(), kTimeoutName, kTimeoutCode);
     }
+    reportQueueLength();
 }
 
 // ---------------------------------------------------------------------------
@@ -229,8 +225,8 @@ void TClientThread::tmrCheckTimer()
         TakeFrames(receiveBuf);
         // What is left is the one frame still open. Past the longest answer
         // that can be read it never will be: keeping it only grows memory.
-        if (receiveBuf.size() > MaxFrameBytes) {
-            qCWarning(lcLink) << "answer frame of over" << MaxFrameBytes
+        if (receiveBuf.size() > m_maxFrameBytes) {
+            qCWarning(lcLink) << "answer frame of over" << m_maxFrameBytes
                               << "bytes still open; connection closed";
             closeSocket(); // the disconnection discards the frame
         }
@@ -239,6 +235,7 @@ void TClientThread::tmrCheckTimer()
     // 3. Send, retire or time out at most one request.
     SendNextRequest();
 
+    reportQueueLength();
     rearm();
 }
 
@@ -254,7 +251,7 @@ bool TClientThread::SendNextRequest()
                 ServerResponseQueue.erase(it);
                 return true;
             }
-            if (static_cast<quint32>(now - m.TimeSent()) <= ServerTimeout)
+            if (static_cast<quint32>(now - m.TimeSent()) <= m_stamp.timeoutMs)
                 continue;
             if (m.Acknowledged())
                 continue; // an acknowledged request never times out
@@ -264,8 +261,8 @@ bool TClientThread::SendNextRequest()
             return true;
         }
 
-        buf_snd = BuildWireRequest(m, RequestCounter);
-        IncreaseRequestCounter();
+        buf_snd = BuildWireRequest(m, m_counter, m_stamp, LinkStatus().session());
+        m_counter = NextRequestCounter(m_counter);
         if (!socketOpen())
             return true;
         // QTcpSocket buffers what the kernel does not take at once and writes
@@ -289,23 +286,24 @@ bool TClientThread::SendNextRequest()
     return false;
 }
 
-QByteArray TClientThread::BuildWireRequest(const TClientMessage& m, qint32 counter)
+QByteArray TClientThread::BuildWireRequest(const TClientMessage& m, qint32 counter,
+                                           const TLinkStamp& stamp, const QString& session)
 {
     const quint8 code = m.queryType();
-    TJsonWriter w(200 + m.UID().size() + m.Request().size() * 5 / 4 + ServerSession.size());
+    TJsonWriter w(200 + m.UID().size() + m.Request().size() * 5 / 4 + session.size());
     w.beginArray().beginObject();
     w.field("CMD", code == 0 ? 2 : int(code));
-    w.field("SESSION", ServerSession);
+    w.field("SESSION", session);
     w.field("UID", m.UID());
     w.field("QRY", m.Request());
     w.field("EXE", code);
     w.field("HNDL", m.hndlReceiver());
-    w.field("VER", AppVersion);
+    w.field("VER", stamp.version);
     w.field("MOD", m.ID_MOD());
-    w.field("ADMIN", DM ? DM->LoggedUser.ID : 0);
+    w.field("ADMIN", stamp.operatorId);
     w.field("COUNTER", counter);
     w.field("BROADCAST", 1);
-    w.field("LANGUAGE", CurrentLanguage());
+    w.field("LANGUAGE", stamp.language);
     w.field("CLIENT", 1);
     w.endObject().endArray();
     return w.take();
@@ -351,10 +349,10 @@ qint64 TClientThread::nextDeadline(bool* workNow) const
             if (m.Acknowledged())
                 continue;
             const quint32 waited = now - m.TimeSent();
-            if (waited > ServerTimeout)
+            if (waited > m_stamp.timeoutMs)
                 *workNow = true;
             else
-                consider(qint64(ServerTimeout) + 1 - waited);
+                consider(qint64(m_stamp.timeoutMs) + 1 - waited);
         }
     }
     return best;
@@ -392,20 +390,14 @@ void TClientThread::CSConnecting()
     if (SocketState == ssConnecting)
         return;
     SocketState = ssConnecting;
-    if (IMainWindowHooks* hooks = MainHooks::get())
-        hooks->RepaintStatus();
 }
 
 void TClientThread::CSConnect()
 {
     SocketState = ssConnected;
-    LinkConnected = true;
     m_sendBlocked = false;
     PingServer();
-    if (IMainWindowHooks* hooks = MainHooks::get()) {
-        ConnectionLed = 1;
-        hooks->RepaintStatus();
-    }
+    LinkStatus().setConnected(true);
     scheduleStep();
 }
 
@@ -423,11 +415,7 @@ void TClientThread::CSDisconnect()
     ClearQueue();
     gtc_offline = Clock::tickCount();
     SocketState = ssDisconnected;
-    LinkConnected = false;
-    if (IMainWindowHooks* hooks = MainHooks::get()) {
-        ConnectionLed = 2;
-        hooks->RepaintStatus();
-    }
+    LinkStatus().setConnected(false);
     rearm();
 }
 
@@ -441,12 +429,8 @@ void TClientThread::CSError()
     if (socketOpen())
         CS->abort();
     SocketState = ssDisconnected;
-    LinkConnected = false;
-    if (IMainWindowHooks* hooks = MainHooks::get()) {
-        hooks->Log(QStringLiteral("Невъзможно свързване със сървър"), 3);
-        ConnectionLed = 2;
-        hooks->RepaintStatus();
-    }
+    LinkStatus().log(QStringLiteral("Невъзможно свързване със сървър"), 3);
+    LinkStatus().setConnected(false);
     rearm();
 }
 
@@ -469,20 +453,19 @@ void TClientThread::CSRead()
 // hundreds of reads.
 void TClientThread::ShowReceiving()
 {
-    if (ReceiveLed == 1)
-        return;
-    if (IMainWindowHooks* hooks = MainHooks::get()) {
-        ReceiveLed = 1;
-        hooks->RepaintStatus();
-    }
+    LinkStatus().setReceiving(true);
 }
 
 void TClientThread::HideReceiving()
 {
-    if (ReceiveLed == 0)
+    LinkStatus().setReceiving(false);
+}
+
+void TClientThread::reportQueueLength()
+{
+    const int n = int(ServerResponseQueue.size());
+    if (n == m_shownQueueLength)
         return;
-    if (IMainWindowHooks* hooks = MainHooks::get()) {
-        ReceiveLed = 0;
-        hooks->RepaintStatus();
-    }
+    m_shownQueueLength = n;
+    Q_EMIT queueLengthChanged(n);
 }

@@ -20,9 +20,18 @@ enum TSocketState { ssDisconnected = 0, ssConnecting = 1, ssConnected = 2 };
 // True for a dotted IPv4 address whose parts are 0..255 without leading zeros.
 bool IsIPv4Address(const QString& text);
 
-// Moves RequestCounter on by one after a request was built: it wraps like a
-// signed 32-bit number, and an exact 0 becomes 1.
-void IncreaseRequestCounter();
+// The counter after `counter`: it wraps like a signed 32-bit number, and an
+// exact 0 becomes 1.
+qint32 NextRequestCounter(qint32 counter);
+
+// What the link stamps on every request besides the request itself. The data
+// module sets it and keeps it current (sign-in, language switch, settings).
+struct TLinkStamp {
+    QString version = QStringLiteral("-"); // VER: the program's version
+    qint64 operatorId = 0;                  // ADMIN: the signed-in operator
+    int language = 0;                       // LANGUAGE: the interface language
+    quint16 timeoutMs = 5000;               // how long an answer may take
+};
 
 class TClientMessage {
 public:
@@ -93,7 +102,25 @@ public:
     void tmrCheckTimer();
 
     // Builds the bytes of one wire request (a one-element JSON array) for m.
-    static QByteArray BuildWireRequest(const TClientMessage& m, qint32 counter);
+    static QByteArray BuildWireRequest(const TClientMessage& m, qint32 counter,
+                                       const TLinkStamp& stamp, const QString& session);
+
+    const TLinkStamp& stamp() const { return m_stamp; }
+    void setStamp(const TLinkStamp& s) { m_stamp = s; }
+    // COUNTER of the next request; never 0.
+    qint32 requestCounter() const { return m_counter; }
+    void setRequestCounter(qint32 c) { m_counter = c == 0 ? 1 : c; }
+    // Longest answer frame kept while waiting for its end: the JSON reader
+    // takes at most 4 GiB - 2 bytes (32-bit offsets), so a longer answer can
+    // never be read; a frame growing past it drops the connection. Tests lower it.
+    qint64 maxFrameBytes() const { return m_maxFrameBytes; }
+    void setMaxFrameBytes(qint64 n) { m_maxFrameBytes = n; }
+
+Q_SIGNALS:
+    // Requests waiting in the queue (sent or not), after every change.
+    void queueLengthChanged(int length);
+
+public:
 
     // True while a step is scheduled or a deadline (reconnect, time-out) is
     // armed; a connected link with nothing to do has neither.
@@ -368,6 +395,11 @@ private:
     quint16 m_port = 0;
     bool m_hostNumeric = false;
     qint32 FLogFunction = 0;
+    TLinkStamp m_stamp;
+    qint32 m_counter = 1;
+    qint64 m_maxFrameBytes = qint64(0xFFFFFFFFu) - 1;
+    int m_shownQueueLength = 0;
+    void reportQueueLength();
 };
 
 // The one client link of the process (null before start-up and during shutdown).

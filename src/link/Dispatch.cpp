@@ -1,13 +1,13 @@
 #include "link/Dispatch.h"
 
-#include "app/Globals.h"
 #include "link/ClientThread.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Holders.h"
 #include "model/MessageQueue.h"
 #include "model/Picture.h"
-#include "platform/MainHooks.h"
+#include "model/RecordReaders.h"
 #include "platform/ResultNotice.h"
+#include "wire/Protocol.h"
 
 #include <QLoggingCategory>
 #include <array>
@@ -142,17 +142,17 @@ void callResponded(const QString& uid)
 void readLogin(const TFrameBody& body, TDispatchContext&)
 {
     if (body.size() != 1) {
-        ServerSession.clear();
-        LoginError = QStringLiteral("Invalid response");
+        LinkStatus().setSession(QString());
+        LinkStatus().setLoginError(QStringLiteral("Invalid response"));
         return;
     }
     const JsonValue e = body.at(0);
     if (e.contains("SESSION")) {
-        ServerSession = e["SESSION"].text();
-        LoginError.clear();
+        LinkStatus().setSession(e["SESSION"].text());
+        LinkStatus().setLoginError(QString());
     } else if (e.contains("Error")) {
-        LoginError = e["Error"].text();
-        ServerSession.clear();
+        LinkStatus().setLoginError(e["Error"].text());
+        LinkStatus().setSession(QString());
     }
 }
 
@@ -162,12 +162,12 @@ void readDummyExecSql(const TFrameBody& body, TDispatchContext&)
         LastInsertID = body.at(0)["ID"].toInt64(-1, -1);
 }
 
-void readAddSchedule(const TFrameBody& body, TDispatchContext&)
+void readAddSchedule(const TFrameBody& body, TDispatchContext& ctx)
 {
     for (qsizetype i = 0; i < body.size(); ++i) {
         const JsonValue e = body.at(i);
         if (e.isObject() && e.contains("ID"))
-            ResponseCount = e["ID"].toLow32(0, 0);
+            ctx.count = e["ID"].toLow32(0, 0);
     }
 }
 
@@ -188,7 +188,7 @@ void readCheckForUpdate(const TFrameBody& body, TDispatchContext& ctx)
     ctx.noticeValue = AvailableVersion;
     // A port outside 1..65535 cannot be connected to; keep the default then.
     const qint32 port = e["PORT"].toInt(8082, 8082);
-    UpdaterPort = (port >= 1 && port <= 65535) ? quint16(port) : quint16(8082);
+    AvailableUpdaterPort = (port >= 1 && port <= 65535) ? quint16(port) : quint16(8082);
 }
 
 void readScanCard(const TFrameBody& body, TDispatchContext&)
@@ -274,9 +274,9 @@ void readPicture(const TFrameBody& body, TDispatchContext&)
     }
 }
 
-void readBroadcastRow(const TFrameBody& body, TDispatchContext&)
+void readBroadcastRow(const TFrameBody& body, TDispatchContext& ctx)
 {
-    ReadBroadcast(body);
+    ReadBroadcast(body, ctx.count);
 }
 
 void installBuiltInReaders()
@@ -357,19 +357,6 @@ void ResetReaders()
     broadcastReaders().fill(TBroadcastReader());
 }
 
-void ReadList(const TFrameBody& body, const TListHolder& holder)
-{
-    if (holder.clear)
-        holder.clear();
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const JsonValue e = body.at(i);
-        if (!e.isObject())
-            throw TFrameError("list element " + std::to_string(i) + " is not an object");
-        if (e.size() > 0 && holder.append)
-            holder.append(e);
-    }
-}
-
 bool RegisterListReader(std::string_view uidConstant, TListHolder holder)
 {
     return RegisterReader(uidConstant, [h = std::move(holder)](const TFrameBody& body,
@@ -387,26 +374,26 @@ void RegisterBroadcastReader(int source, TBroadcastReader reader)
     broadcastReaders()[size_t(source)] = std::move(reader);
 }
 
-void ReadBroadcast(const TFrameBody& body)
+void ReadBroadcast(const TFrameBody& body, quint32 count)
 {
     // Notices are carried by value, so there are no names of earlier
     // all-window notices to retire here.
-    if (!BroadcastsEnabled || body.size() < 3)
+    if (!LinkStatus().broadcastsEnabled() || body.size() < 3)
         return;
     const JsonValue head = body.at(0);
     if (!head.isObject() || !head.contains("SOURCE"))
         return;
     // Numbers inside pushed objects are read from their text with a default of 0.
-    BroadcastSource = quint8(head["SOURCE"].toInt64(0, 0) & 0xFF);
+    const quint8 source = quint8(head["SOURCE"].toInt64(0, 0) & 0xFF);
     const TQueueAction action = QueueActionFromBroadcastId(head["BROADCAST_ID"].toInt64(0, 0));
 
-    switch (BroadcastSource) {
+    switch (source) {
     case 4:
         BinResult = body.at(1)["BIN_RES"].toLow32(0, 0);
         return;
     default:
-        if (const auto& reader = broadcastReaders()[BroadcastSource])
-            reader(body, action);
+        if (const auto& reader = broadcastReaders()[source])
+            reader(body, TBroadcastInfo{action, count});
         return;
     }
 }
@@ -447,8 +434,8 @@ void DispatchResponse(const JsonValue& frame)
         return;
 
     // 3. Walk the header; keys ignoring case, every value read as text.
-    ServerVersion.clear();
-    ResponseCount = 0;
+    QString version;
+    quint32 count = 0;
     QString uid;
     qint32 hndl = 0;
     bool ack = false;
@@ -469,14 +456,14 @@ void DispatchResponse(const JsonValue& frame)
         const std::string_view key = header.keyAt(i);
         const JsonValue v = header.at(i);
         if (is(key, "VER")) {
-            ServerVersion = v.text();
+            version = v.text();
         } else if (is(key, "UID")) {
             uid = v.text();
         } else if (is(key, "HNDL")) {
             hndl = v.toInt(0, 0);
         } else if (is(key, "COUNT")) {
             qint32 c = 0;
-            ResponseCount = JsonValue::parseInt32(v.utf8(), c) ? quint32(c) : 0;
+            count = JsonValue::parseInt32(v.utf8(), c) ? quint32(c) : 0;
         } else if (is(key, "ACK")) {
             ack = true;
         } else if (is(key, "ERROR")) {
@@ -491,7 +478,7 @@ void DispatchResponse(const JsonValue& frame)
     }
 
     // 5. Blank version or UID: dropped.
-    if (ServerVersion.trimmed().isEmpty() || uid.trimmed().isEmpty())
+    if (version.trimmed().isEmpty() || uid.trimmed().isEmpty())
         return;
 
     // 6. An acknowledgement carries no result, also when it names an error.
@@ -502,28 +489,25 @@ void DispatchResponse(const JsonValue& frame)
 
     // 7. Error answers go to every window under the UID as received.
     if (error != 0) {
-        if (IMainWindowHooks* main = MainHooks::get()) {
-            if (error == 9)
-                main->OnInvalidCredential();
-            else if (error == 10)
-                main->OnSessionExpired();
-        }
+        if (error == ResultCode::InvalidCredential)
+            LinkStatus().reportInvalidCredential();
+        else if (error == ResultCode::SessionExpired)
+            LinkStatus().reportSessionExpired();
         PostResultToAll(uid, error);
         callResponded(uid);
         return;
     }
 
     // 8. The server's version in the status bar.
-    if (ServerVersion != QLatin1String("0")) {
-        if (IMainWindowHooks* main = MainHooks::get())
-            main->SetServerVersionText(QStringLiteral("Сървър ") + ServerVersion);
-    }
+    if (version != QLatin1String("0"))
+        LinkStatus().setServerVersion(version);
 
     // 9, 10. Route by the lower-cased UID and run the row's reader.
     const QString name = uid.toLower();
     TDispatchContext ctx;
     ctx.uid = name;
     ctx.hndl = hndl;
+    ctx.count = count;
     const int row = RouteRow(name);
     if (row > 0) {
         if (const TFrameReader& reader = readers()[size_t(row)])
@@ -533,10 +517,32 @@ void DispatchResponse(const JsonValue& frame)
     // 11. Notify the window that asked, or every window.
     if (ctx.handOver)
         ObjectQueueList().append(std::make_unique<TObjectQueue>(std::move(ctx.handOver), name, name));
-    const TNoticeData data{ResponseCount, ctx.noticeValue};
+    const TNoticeData data{ctx.count, ctx.noticeValue};
     if (hndl != 0)
         PostResult(quint32(hndl), name, 0, data);
     else
         PostResultToAll(name, 0, data);
     callResponded(uid);
+}
+
+// --- Record readers -------------------------------------------------------------
+
+namespace {
+class TDispatchRegistry final : public TReaderRegistry {
+public:
+    bool reader(std::string_view uidConstant, TFrameReader r) override
+    {
+        return RegisterReader(uidConstant, std::move(r));
+    }
+    void broadcastReader(int source, TBroadcastReader r) override
+    {
+        RegisterBroadcastReader(source, std::move(r));
+    }
+};
+} // namespace
+
+void RegisterRecordReaders()
+{
+    TDispatchRegistry registry;
+    RegisterRecordReaders(registry);
 }

@@ -7,12 +7,12 @@
 // UID constant occurs inside the lower-cased UID fills its holder, and the
 // window that asked (HNDL, or every window for HNDL 0) gets a notice.
 //
-// Readers of record lists are registered by the record code through
-// RegisterListReader(); a row with nothing registered runs no reader and its
-// answer is a notification only.
-#include "link/JsonValue.h"
+// Readers of records are offered by the model (RegisterRecordReaders); a row
+// with nothing registered runs no reader and its answer is a notification only.
+#include "model/FrameReader.h"
 #include "model/MessageQueue.h"
 #include "model/OwnerList.h"
+#include "wire/JsonValue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,39 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
-
-// Raised by a reader when the body does not have the shape it needs; the frame
-// is dropped and the holders keep what was read so far.
-class TFrameError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The elements of a frame after its header.
-class TFrameBody {
-public:
-    explicit TFrameBody(JsonValue frame) : m_frame(frame) {}
-    qsizetype size() const { return m_frame.size() > 0 ? m_frame.size() - 1 : 0; }
-    bool isEmpty() const { return size() == 0; }
-    JsonValue at(qsizetype i) const { return i < 0 ? JsonValue() : m_frame.at(i + 1); }
-    JsonValue operator[](qsizetype i) const { return at(i); }
-
-private:
-    JsonValue m_frame;
-};
-
-// What a reader knows about the answer, and what it may hand on.
-struct TDispatchContext {
-    QString uid;    // lower-cased
-    qint32 hndl = 0;
-    // "controlleroperation": the controller read from the answer; the
-    // dispatcher hands it on in a TObjectQueue.
-    std::unique_ptr<TOwnerClass> handOver;
-    // The value the notice of this answer carries (see TNoticeData).
-    QVariant noticeValue;
-};
-
-using TFrameReader = std::function<void(const TFrameBody& body, TDispatchContext& ctx)>;
 
 // --- Routing --------------------------------------------------------------
 
@@ -71,36 +38,24 @@ bool RegisterReader(std::string_view uidConstant, TFrameReader reader);
 // Puts back the readers built into the dispatcher and removes all others.
 void ResetReaders();
 
-// The list reader: clears the holder, then takes each body element in order;
-// an element that is not an object stops the frame with TFrameError (what was
-// appended stays, owned by the holder); an object with at least one pair is
-// handed to append, which builds the record and appends it to the holder.
-struct TListHolder {
-    std::function<void()> clear;
-    std::function<void(const JsonValue& object)> append;
-};
-void ReadList(const TFrameBody& body, const TListHolder& holder);
 bool RegisterListReader(std::string_view uidConstant, TListHolder holder);
-
-// Convenience for record classes with a constructor from one JSON object.
 template <class T>
 bool RegisterListReader(std::string_view uidConstant, TOwnerList<T>& list)
 {
-    return RegisterListReader(uidConstant,
-                              TListHolder{[&list] { list.clear(); },
-                                          [&list](const JsonValue& o) {
-                                              list.append(std::make_unique<T>(o));
-                                          }});
+    return RegisterReader(uidConstant, ListReader<T>(list));
 }
+
+// Installs the readers of the record modules (model/RecordReaders.h). Call it
+// once at start-up, and again after ResetReaders() (tests).
+void RegisterRecordReaders();
 
 // --- Pushed frames --------------------------------------------------------
 
-// Reader of pushed frames ("uid_broadcast"). Runs only when BroadcastsEnabled
+// Reader of pushed frames ("uid_broadcast"). Runs only when broadcasts are enabled
 // and the body has at least three elements; element 0 must carry SOURCE.
-void ReadBroadcast(const TFrameBody& body);
+void ReadBroadcast(const TFrameBody& body, quint32 count);
 // A SOURCE whose frames build records (1, 2, 3, 6, 9) is read by the reader
 // registered here; action comes from BROADCAST_ID. An empty reader removes it.
-using TBroadcastReader = std::function<void(const TFrameBody& body, TQueueAction action)>;
 void RegisterBroadcastReader(int source, TBroadcastReader reader);
 
 // --- Dispatch -------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "link/ServerQueue.h"
 
 #include "link/Dispatch.h"
-#include "link/FastFrameScanner.h"
+#include "wire/FastFrameScanner.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

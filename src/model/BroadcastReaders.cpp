@@ -1,14 +1,12 @@
 // Pushed frames that carry records: controller state with its log event
 // (SOURCE 1), a changed user (2), a changed controller (3), thermometers (6)
 // and digital inputs (9). Numbers are read from their text, 0 when not one.
-#include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "model/FrameReader.h"
 #include "model/Controller.h"
 #include "model/ControllerDigitalInputs.h"
 #include "model/MessageQueue.h"
 #include "model/RecordReaders.h"
 #include "model/User.h"
-#include "platform/MainHooks.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ qsizetype stateController(const JsonValue& e, quint8& result)
     return FindControllerIndex(ReadRules::Int64(e["ID"]));
 }
 
-void readControllerState(const TFrameBody& body, TQueueAction action)
+void readControllerState(const TFrameBody& body, const TBroadcastInfo& info)
 {
     quint8 result = 0;
     const qsizetype at = stateController(body.at(1), result);
@@ -37,11 +35,11 @@ void readControllerState(const TFrameBody& body, TQueueAction action)
     const JsonValue logs = body.at(2)["LOGS"];
     if (logs.exists())
         clone->setLogsLately(ReadRules::Int32(logs));
-    if (MainHooks::get())
-        QueueMessage(std::move(clone), qmLogEvent, action);
+    if (MessageQueueList().logEventsWanted())
+        QueueMessage(std::move(clone), qmLogEvent, info.action);
 
     const JsonValue users = body.at(3);
-    if (!users.isArray() || ResponseCount == 0)
+    if (!users.isArray() || info.count == 0)
         return;
     for (qsizetype i = 0; i < qMin<qsizetype>(2, users.size()); ++i) {
         const JsonValue u = users.at(i);
@@ -50,29 +48,29 @@ void readControllerState(const TFrameBody& body, TQueueAction action)
         auto user = std::make_unique<TUser>(u);
         // A card-0 entry is no card read: only the controller event counts.
         if (user->CARD() != 0)
-            QueueMessage(std::move(user), qmLogUser, action);
+            QueueMessage(std::move(user), qmLogUser, info.action);
     }
 }
 
 // SOURCE 2 and 3: the record is built only when the header's COUNT is not 0;
 // without a record nothing is queued.
-void readUserChanged(const TFrameBody& body, TQueueAction action)
+void readUserChanged(const TFrameBody& body, const TBroadcastInfo& info)
 {
     const JsonValue e = body.at(2);
-    if (ResponseCount == 0 || !e.isObject())
+    if (info.count == 0 || !e.isObject())
         return;
-    QueueMessage(std::make_unique<TUser>(e), qmUserEvent, action);
+    QueueMessage(std::make_unique<TUser>(e), qmUserEvent, info.action);
 }
 
-void readControllerChanged(const TFrameBody& body, TQueueAction action)
+void readControllerChanged(const TFrameBody& body, const TBroadcastInfo& info)
 {
     const JsonValue e = body.at(2);
-    if (ResponseCount == 0 || !e.isObject())
+    if (info.count == 0 || !e.isObject())
         return;
-    QueueMessage(std::make_unique<TController>(e), qmControllerEvent, action);
+    QueueMessage(std::make_unique<TController>(e), qmControllerEvent, info.action);
 }
 
-void readTemperature(const TFrameBody& body, TQueueAction action)
+void readTemperature(const TFrameBody& body, const TBroadcastInfo& info)
 {
     quint8 result = 0;
     const qsizetype at = stateController(body.at(1), result);
@@ -98,12 +96,12 @@ void readTemperature(const TFrameBody& body, TQueueAction action)
         if (relay.exists())
             clone->setTemperature_Input_RelayOpened(n, quint8(ReadRules::Int32(relay)));
     }
-    QueueMessage(std::move(clone), qmTemperatureEvent, action);
+    QueueMessage(std::move(clone), qmTemperatureEvent, info.action);
 }
 
 // SOURCE 9: the entry of DigitalInputList with the same ID is replaced, or
 // the inputs are appended; the window gets a copy.
-void readDigitalInputs(const TFrameBody& body, TQueueAction action)
+void readDigitalInputs(const TFrameBody& body, const TBroadcastInfo& info)
 {
     const JsonValue e = body.at(1);
     if (!e.isObject())
@@ -122,16 +120,16 @@ void readDigitalInputs(const TFrameBody& body, TQueueAction action)
         list.replace(at, std::move(inputs));
     else
         list.append(std::move(inputs));
-    QueueMessage(std::move(copy), gmDigitalInputEvent, action);
+    QueueMessage(std::move(copy), gmDigitalInputEvent, info.action);
 }
 
 } // namespace
 
-void RegisterBroadcastRecordReaders()
+void RegisterBroadcastRecordReaders(TReaderRegistry& r)
 {
-    RegisterBroadcastReader(1, readControllerState);
-    RegisterBroadcastReader(2, readUserChanged);
-    RegisterBroadcastReader(3, readControllerChanged);
-    RegisterBroadcastReader(6, readTemperature);
-    RegisterBroadcastReader(9, readDigitalInputs);
+    r.broadcastReader(1, readControllerState);
+    r.broadcastReader(2, readUserChanged);
+    r.broadcastReader(3, readControllerChanged);
+    r.broadcastReader(6, readTemperature);
+    r.broadcastReader(9, readDigitalInputs);
 }

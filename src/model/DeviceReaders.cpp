@@ -1,6 +1,5 @@
 // Readers of controller and device answers.
-#include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "model/FrameReader.h"
 #include "model/Controller.h"
 #include "model/ControllerCamera.h"
 #include "model/ControllerDigitalInputs.h"
@@ -28,7 +27,7 @@ void readSingleController(const TFrameBody& body, TDispatchContext&)
 // The controller of an operation result, handed on to the window that asked.
 void readControllerOperation(const TFrameBody& body, TDispatchContext& ctx)
 {
-    if (ResponseCount == 0)
+    if (ctx.count == 0)
         return;
     const JsonValue e = body.at(0);
     if (e.isObject())
@@ -78,23 +77,23 @@ void readWorkstations(const TFrameBody& body, TDispatchContext&)
 
 } // namespace
 
-void RegisterDeviceReaders()
+void RegisterDeviceReaders(TReaderRegistry& r)
 {
-    RegisterListReader<TController>("controllerlist", ControllerList());
-    RegisterReader("getsinglecontroller", readSingleController);
-    RegisterReader("controlleroperation", readControllerOperation);
-    RegisterListReader<TRemoteOpen>("remote_relay_open", RemoteOpenList());
-    RegisterReader("timezone_get", readTimeZone);
-    RegisterListReader<TSnapShot>("get_snapshot_list", SnapShotList());
-    RegisterReader("get_single_snapshot", readSingleSnapshot);
-    RegisterReader("get_camera_preview_snapshot", readSingleSnapshot);
-    RegisterListReader<TControllerCamera>("controller_camera_list_get", ControllerCameraList());
-    RegisterListReader<TInputCount>("getinputcount", InputCountList());
-    RegisterListReader<TTemperature>("temperature_list", TemperatureList());
-    RegisterListReader<TScheduleOutput>("schedule_output_list", ScheduleOutputList());
-    RegisterListReader<TControllerDigitalInputs>("digital_inputs_list", DigitalInputList());
-    RegisterListReader<TZone>("zone_list", ZoneList());
-    RegisterListReader<TZone>("report_zone", ZoneReportList());
-    RegisterReader("workstation_list", readWorkstations);
-    RegisterListReader<TWorkstationUser>("workstationuser_list", WorkstationUserList());
+    r.list<TController>("controllerlist", ControllerList());
+    r.reader("getsinglecontroller", readSingleController);
+    r.reader("controlleroperation", readControllerOperation);
+    r.list<TRemoteOpen>("remote_relay_open", RemoteOpenList());
+    r.reader("timezone_get", readTimeZone);
+    r.list<TSnapShot>("get_snapshot_list", SnapShotList());
+    r.reader("get_single_snapshot", readSingleSnapshot);
+    r.reader("get_camera_preview_snapshot", readSingleSnapshot);
+    r.list<TControllerCamera>("controller_camera_list_get", ControllerCameraList());
+    r.list<TInputCount>("getinputcount", InputCountList());
+    r.list<TTemperature>("temperature_list", TemperatureList());
+    r.list<TScheduleOutput>("schedule_output_list", ScheduleOutputList());
+    r.list<TControllerDigitalInputs>("digital_inputs_list", DigitalInputList());
+    r.list<TZone>("zone_list", ZoneList());
+    r.list<TZone>("report_zone", ZoneReportList());
+    r.reader("workstation_list", readWorkstations);
+    r.list<TWorkstationUser>("workstationuser_list", WorkstationUserList());
 }

@@ -16,6 +16,7 @@ inline qint32 LogStatus = 0;             // "getlogstatus": event-log availabili
 inline qint32 ClientVariant = 0;         // "getcustomclient": the customer variant number
 inline qint32 ImportStatus = 0;          // "import_file": STATUS, -1 unreadable
 inline QString AvailableVersion;         // "check_for_update": the version the server offers
+inline quint16 AvailableUpdaterPort = 8082; // "check_for_update": the port of the update service
 inline qint32 ScheduleOutputNewID = -1;  // "schedule_output_add"/"_edit": ID of the output
 inline qint32 WorkTemplateNewID = -1;    // "worktemplate_add"/"_edit"/"_delete": ID_TEMPLATE
 inline quint32 BinResult = 0;            // pushed frames of SOURCE 4: BIN_RES

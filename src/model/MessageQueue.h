@@ -64,12 +64,17 @@ public:
     // Removes and returns the oldest entry (null when empty).
     std::unique_ptr<TMessageQueue> takeFirst();
     void clear() { m_items.clear(); }
+    // Controller states and card reads are queued for the event log only
+    // while something consumes them (the pushed-event applier).
+    bool logEventsWanted() const { return m_logEventsWanted; }
+    void setLogEventsWanted(bool on) { m_logEventsWanted = on; }
 
 signals:
     void queued();
 
 private:
     std::deque<std::unique_ptr<TMessageQueue>> m_items;
+    bool m_logEventsWanted = false;
 };
 
 TMessageQueueList& MessageQueueList();

@@ -37,7 +37,7 @@
 // of a duplicated key wins; several fields may read one key), then applies the fields in table order: every
 // field gets either its present-value conversion or its missing default, so a
 // field may depend on fields declared before it (F::Custom / whenMissing).
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // Records from an array nested inside an answer (element 1 of a two-part
 // body, the "COMMON" array of a report ...): each object with at least one
 // pair becomes one record, in order; other elements are skipped.
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 #include "model/OwnerList.h"
 
 #include <memory>

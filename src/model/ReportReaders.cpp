@@ -1,5 +1,5 @@
 // Readers of report, query and administration answers.
-#include "link/Dispatch.h"
+#include "model/FrameReader.h"
 #include "model/CardTracking.h"
 #include "model/Coordinator.h"
 #include "model/DBFileName.h"
@@ -87,24 +87,24 @@ TFrameReader templateListReader(TOwnerList<T>& (*list)(), bool* valid)
 
 } // namespace
 
-void RegisterReportReaders()
+void RegisterReportReaders(TReaderRegistry& r)
 {
-    RegisterReader("db_getlist", readBackupList);
-    RegisterListReader<TQueryChronological>("report_chronological", ChronologicalList());
-    RegisterListReader<TQueryUserAccess>("report_user_access", UserAccessList());
-    RegisterReader("email_settings_load", readEmailSettings);
-    RegisterListReader<TCardTracking>("card_tracking", CardTrackingList());
-    RegisterListReader<TInvalidAccess>("invalid_access", InvalidAccessList());
-    RegisterListReader<TemailItem>("email_schedule_list", EmailItemList());
-    RegisterListReader<TCoordinator>("software_user_incharge", CoordinatorList());
-    RegisterListReader<TQueryLogs>("query_logs", QueryLogsList());
-    RegisterReader("report_abonamenti", readAbonamenti);
-    RegisterListReader<TQueryLeaveReasons>("report_leave_reasons", LeaveReasonsReportList());
-    RegisterReader("get_leave_reasons", readLeaveReasonTexts);
-    RegisterReader("template_access_list",
+    r.reader("db_getlist", readBackupList);
+    r.list<TQueryChronological>("report_chronological", ChronologicalList());
+    r.list<TQueryUserAccess>("report_user_access", UserAccessList());
+    r.reader("email_settings_load", readEmailSettings);
+    r.list<TCardTracking>("card_tracking", CardTrackingList());
+    r.list<TInvalidAccess>("invalid_access", InvalidAccessList());
+    r.list<TemailItem>("email_schedule_list", EmailItemList());
+    r.list<TCoordinator>("software_user_incharge", CoordinatorList());
+    r.list<TQueryLogs>("query_logs", QueryLogsList());
+    r.reader("report_abonamenti", readAbonamenti);
+    r.list<TQueryLeaveReasons>("report_leave_reasons", LeaveReasonsReportList());
+    r.reader("get_leave_reasons", readLeaveReasonTexts);
+    r.reader("template_access_list",
                    templateListReader<TTemplateAccess>(&TemplateAccessList,
                                                        &TemplateAccessListValid));
-    RegisterReader("template_access_controller_list",
+    r.reader("template_access_controller_list",
                    templateListReader<TTemplateAccessController>(&TemplateControllerList,
                                                                  &TemplateListValid));
 }

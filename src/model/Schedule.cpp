@@ -1,6 +1,6 @@
 #include "model/Schedule.h"
 
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <QLocale>
 #include <cmath>

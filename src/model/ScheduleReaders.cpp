@@ -1,5 +1,5 @@
 // Readers of shift, department, holiday, absence and work-time answers.
-#include "link/Dispatch.h"
+#include "model/FrameReader.h"
 #include "model/Absence.h"
 #include "model/DaySchedule.h"
 #include "model/Department.h"
@@ -87,24 +87,24 @@ void readDaySchedules(const TFrameBody& body, TDispatchContext&)
 
 } // namespace
 
-void RegisterScheduleReaders()
+void RegisterScheduleReaders(TReaderRegistry& r)
 {
     InstallDepartmentNameLookup();
-    RegisterListReader<TDepartment>("getdepartmentlist", DepartmentList());
-    RegisterListReader<TJobPosition>("job_position_list", PositionList());
-    RegisterReader("getdepartmentstream", readDepartmentStream);
-    RegisterListReader<TRestInterval>("getrestintervals", RestIntervalList());
-    RegisterListReader<TSchedule>("getschedulelist", ScheduleList());
-    RegisterReader("report_worktime_advanced", readWorkTimeAdvanced);
-    RegisterListReader<TUserLateEarly>("report_user_late_early", UserLateEarlyList());
-    RegisterListReader<THoliday>("get_holiday_list", HolidayList());
-    RegisterReader("get_worktime_point", readWorktimePoint);
-    RegisterReader("get_absent_list_user", readAbsentListUser);
-    RegisterListReader<TAbsentReason>("get_absent_list", AbsentReasonList());
-    RegisterReader("get_day_schedule_user", readDaySchedules);
-    RegisterListReader<TVirtualDayOverUser>("virtual_dayover_list", VirtualDayOverList());
-    RegisterListReader<TVirtualDayOverUserDate>("virtual_dayover_date", VirtualDayOverDateList());
-    RegisterListReader<TWorkTemplate>("worktemplate_list", WorkTemplateList());
-    RegisterListReader<TDepartmentSchedule>("department_schedule_list", DepartmentScheduleList());
-    RegisterListReader<TSingleUserSchedule>("get_single_user_schedule", SingleUserScheduleList());
+    r.list<TDepartment>("getdepartmentlist", DepartmentList());
+    r.list<TJobPosition>("job_position_list", PositionList());
+    r.reader("getdepartmentstream", readDepartmentStream);
+    r.list<TRestInterval>("getrestintervals", RestIntervalList());
+    r.list<TSchedule>("getschedulelist", ScheduleList());
+    r.reader("report_worktime_advanced", readWorkTimeAdvanced);
+    r.list<TUserLateEarly>("report_user_late_early", UserLateEarlyList());
+    r.list<THoliday>("get_holiday_list", HolidayList());
+    r.reader("get_worktime_point", readWorktimePoint);
+    r.reader("get_absent_list_user", readAbsentListUser);
+    r.list<TAbsentReason>("get_absent_list", AbsentReasonList());
+    r.reader("get_day_schedule_user", readDaySchedules);
+    r.list<TVirtualDayOverUser>("virtual_dayover_list", VirtualDayOverList());
+    r.list<TVirtualDayOverUserDate>("virtual_dayover_date", VirtualDayOverDateList());
+    r.list<TWorkTemplate>("worktemplate_list", WorkTemplateList());
+    r.list<TDepartmentSchedule>("department_schedule_list", DepartmentScheduleList());
+    r.list<TSingleUserSchedule>("get_single_user_schedule", SingleUserScheduleList());
 }

@@ -1,6 +1,5 @@
 // Readers of user, operator and card answers.
-#include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "model/FrameReader.h"
 #include "model/Card.h"
 #include "model/LoginUser.h"
 #include "model/RecordReaders.h"
@@ -26,10 +25,10 @@ void readUserList(const TFrameBody& body, TDispatchContext&)
                                }});
 }
 
-void readSingleUser(const TFrameBody& body, TDispatchContext&)
+void readSingleUser(const TFrameBody& body, TDispatchContext& ctx)
 {
     SingleUser().reset();
-    if (ResponseCount == 0 || body.isEmpty())
+    if (ctx.count == 0 || body.isEmpty())
         return;
     const JsonValue e = body.at(0);
     if (e.isObject() && e.size() > 0)
@@ -65,13 +64,13 @@ void readOperatorList(const TFrameBody& body, TDispatchContext&)
 
 } // namespace
 
-void RegisterUserReaders()
+void RegisterUserReaders(TReaderRegistry& r)
 {
-    RegisterReader("userlist", readUserList);
-    RegisterReader("getsingleuser", readSingleUser);
-    RegisterListReader<TCard>("getcardlist", CardList());
-    RegisterReader("login", readOperatorList);
-    RegisterListReader<TLoginUser>("software_user_rights", SoftwareUserRightsList());
-    RegisterListReader<TUser>("card_use_times", UsersHereList());
-    RegisterReader("user_here_or_not", readUsersHereOrNot);
+    r.reader("userlist", readUserList);
+    r.reader("getsingleuser", readSingleUser);
+    r.list<TCard>("getcardlist", CardList());
+    r.reader("login", readOperatorList);
+    r.list<TLoginUser>("software_user_rights", SoftwareUserRightsList());
+    r.list<TUser>("card_use_times", UsersHereList());
+    r.reader("user_here_or_not", readUsersHereOrNot);
 }

@@ -30,13 +30,3 @@ void Clock::setSource(std::function<quint32()> s)
 {
     source() = std::move(s);
 }
-
-FakeClock::FakeClock(quint32 start) : m_now(start)
-{
-    Clock::setSource([this] { return m_now; });
-}
-
-FakeClock::~FakeClock()
-{
-    Clock::setSource({});
-}

@@ -43,6 +43,12 @@ int position();
 int maximum();
 } // namespace ProgressNotice
 
+// The modeless wait window. maximum -1: no progress bar. A step text that
+// begins with "+" is appended (without the "+") to the text the notice opened with.
+void ShowProgressNotice(QObject* owner, const QString& text, int maximum = -1);
+void StepProgressNotice(bool processEvents, int increment, const QString& text = QString());
+void CloseProgressNotice();
+
 namespace FileDialog {
 // Returns the chosen file name, or an empty text when cancelled.
 using Presenter = std::function<QString(bool save, const QString& caption, const QString& dir,

@@ -20,16 +20,3 @@ IShell& instance();
 // Installs another implementation (tests); nullptr restores the real one.
 void setInstance(IShell* shell);
 } // namespace Shell
-
-// Records every call; installed by tests.
-class RecordingShell : public IShell {
-public:
-    RecordingShell() { Shell::setInstance(this); }
-    ~RecordingShell() override { Shell::setInstance(nullptr); }
-    void open(const QString& target) override { opened << target; }
-    void restart() override { ++restarts; }
-    void playSound(const QString& alias) override { sounds << alias; }
-    QStringList opened;
-    QStringList sounds;
-    int restarts = 0;
-};

@@ -1,7 +1,6 @@
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "app/ProgramBody.h"
-#include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
 #include "platform/Dialogs.h"
 
@@ -74,7 +73,7 @@ private Q_SLOTS:
         writeAll(dir.filePath("Quorvel.lang"), "[LANG]\ncurrent=3\n");
         TDM dm(dir.path());
         QVERIFY(dm.DataModuleCreate());
-        QCOMPARE(dm.Qlxranslator1->language(), 3);
+        QCOMPARE(dm.language(), 3);
         QCOMPARE(readAll(dir.filePath("Quorvel.lang")), QByteArray("[LANG]\ncurrent=3\n"));
     }
 

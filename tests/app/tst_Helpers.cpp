@@ -1,4 +1,5 @@
 #include "app/Helpers.h"
+#include "support/RecordingShell.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 

@@ -1,4 +1,5 @@
 #include "app/DM.h"
+#include "support/RecordingShell.h"
 #include "app/Rights.h"
 #include "app/Session.h"
 #include "platform/Dialogs.h"

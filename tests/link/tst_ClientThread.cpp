@@ -1,7 +1,8 @@
 #include "app/Globals.h"
+#include "support/FakeClock.h"
 #include "link/ClientThread.h"
-#include "link/JsonWriter.h"
-#include "link/LinkState.h"
+#include "wire/JsonWriter.h"
+#include "link/LinkStatus.h"
 #include "platform/Clock.h"
 #include "support/FakeServer.h"
 #include "support/Recorders.h"
@@ -23,10 +24,20 @@ const QString kCannotConnect = QStringLiteral("Невъзможно свързв
 struct Wire {
     FakeServer server;
     FakeClock clock;
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     std::unique_ptr<TClientThread> link;
 
-    Wire() : link(std::make_unique<TClientThread>(server.address(), server.port())) {}
+    Wire() : link(std::make_unique<TClientThread>(server.address(), server.port()))
+    {
+        link->setStamp(stamp());
+    }
+    static TLinkStamp stamp(const QString& version = QStringLiteral("1.0.0.1"), quint16 timeout = 5000)
+    {
+        TLinkStamp s;
+        s.version = version;
+        s.timeoutMs = timeout;
+        return s;
+    }
     bool connected()
     {
         return QTest::qWaitFor([this] { return link->socketState() == ssConnected; }) &&
@@ -67,13 +78,7 @@ private slots:
 
 void tst_ClientThread::init()
 {
-    RequestCounter = 1;
-    ServerSession.clear();
-    AppVersion = QStringLiteral("1.0.0.1");
-    ServerTimeout = 5000;
-    ConnectionLed = 2;
-    ReceiveLed = 0;
-    LinkConnected = false;
+    LinkStatus().reset();
 }
 
 void tst_ClientThread::ipv4Pattern_data()
@@ -124,9 +129,7 @@ void tst_ClientThread::requestCounter()
 {
     QFETCH(qint32, before);
     QFETCH(qint32, after);
-    RequestCounter = before;
-    IncreaseRequestCounter();
-    QCOMPARE(RequestCounter, after);
+    QCOMPARE(NextRequestCounter(before), after);
 }
 
 void tst_ClientThread::wireObject_data()
@@ -144,7 +147,7 @@ void tst_ClientThread::wireObject()
     QFETCH(int, code);
     QFETCH(int, cmd);
     const TClientMessage m(quint8(code), QStringLiteral("uid_x"), QStringLiteral("{}"), 3, 4);
-    const QByteArray bytes = TClientThread::BuildWireRequest(m, -7);
+    const QByteArray bytes = TClientThread::BuildWireRequest(m, -7, TLinkStamp(), QString());
     QVERIFY(bytes.startsWith("[{") && bytes.endsWith("}]"));
     const QJsonObject o = QJsonDocument::fromJson(bytes).array().at(0).toObject();
     QCOMPARE(o.value("CMD").toInt(), cmd);
@@ -164,8 +167,8 @@ void tst_ClientThread::serverReceivesExactBytes()
 {
     Wire w;
     QVERIFY(w.connected());
-    ServerSession = QStringLiteral("S-1");
-    AppVersion = QStringLiteral("1.2.3.4");
+    LinkStatus().setSession(QStringLiteral("S-1"));
+    w.link->setStamp(Wire::stamp(QStringLiteral("1.2.3.4")));
     TJsonWriter q;
     q.beginObject().field("NAME", QStringLiteral("Я/\"x\"")).endObject();
     const QString qry = q.takeString();
@@ -180,7 +183,7 @@ void tst_ClientThread::serverReceivesExactBytes()
                         R"("QRY":"{\"NAME\":\"\\u042F\\\/\\\"x\\\"\"}","EXE":0,)"
                         R"("HNDL":4294967295,"VER":"1.2.3.4","MOD":9,"ADMIN":0,"COUNTER":1,)"
                         R"("BROADCAST":1,"LANGUAGE":0,"CLIENT":1}])"));
-    QCOMPARE(RequestCounter, 2);
+    QCOMPARE(w.link->requestCounter(), 2);
     QVERIFY(w.entry(0).Checked());
     QCOMPARE(w.entry(0).TimeSent(), w.clock.now());
     QCOMPARE(w.server.pendingBytes(), QByteArray());
@@ -189,7 +192,7 @@ void tst_ClientThread::serverReceivesExactBytes()
 void tst_ClientThread::severalRequestsInFlightInOrder()
 {
     Wire w;
-    RequestCounter = std::numeric_limits<qint32>::max();
+    w.link->setRequestCounter(std::numeric_limits<qint32>::max());
     // Queued before the link is connected: they wait and go out once it is.
     for (int i = 0; i < 3; ++i)
         w.link->AddSQLRequest(QStringLiteral("uid_%1").arg(i), QStringLiteral("{}"), 1, 0, 0);
@@ -260,7 +263,7 @@ void tst_ClientThread::duplicateRule()
              entries == 2 || answered ? second.handle() : first.handle());
     QCOMPARE(w.hooks.lines.size(), logLine.isEmpty() ? 0 : 1);
     if (!logLine.isEmpty())
-        QCOMPARE(w.hooks.lines.first(), (RecordingHooks::Line{logLine, 0}));
+        QCOMPARE(w.hooks.lines.first(), (LinkRecorder::Line{logLine, 0}));
     if (firstNotice >= 0) {
         QTRY_COMPARE(first.results.size(), 1);
         QCOMPARE(first.results.first(),
@@ -282,7 +285,7 @@ void tst_ClientThread::timeOut()
 {
     QFETCH(bool, acknowledged);
     Wire w;
-    ServerTimeout = 7000;
+    w.link->setStamp(Wire::stamp(QStringLiteral("1.0.0.1"), 7000));
     ResultRecorder window;
     QVERIFY(w.connected());
     w.link->AddSQLRequest(QStringLiteral("uid_slow"), QStringLiteral("{}"), 1, window.handle(), 0);
@@ -343,7 +346,7 @@ void tst_ClientThread::sameUidInFlight()
     }
     if (!byAck)
         QTRY_COMPARE(int(w.link->queue().size()), 0);
-    w.clock.advance(ServerTimeout + 1);
+    w.clock.advance(w.link->stamp().timeoutMs + 1);
     w.link->tmrCheckTimer();
     QTest::qWait(0);
     QCOMPARE(a.results.size(), 0);
@@ -373,8 +376,8 @@ void tst_ClientThread::droppedConnectionNotifiesWaitingWindows()
     ResultRecorder acked, waiting, answered;
     w.server.on("uid_drop", {FakeServer::Reply::drop()});
     QVERIFY(w.connected());
-    QCOMPARE(ConnectionLed, 1);
-    QVERIFY(LinkConnected);
+    QCOMPARE(LinkStatus().connected(), true);
+    QVERIFY(LinkStatus().connected());
     w.link->AddSQLRequest(QStringLiteral("uid_acked"), QStringLiteral("{}"), 1, acked.handle(), 0);
     w.link->AddSQLRequest(QStringLiteral("uid_answered"), QStringLiteral("{}"), 1,
                           answered.handle(), 0);
@@ -390,10 +393,10 @@ void tst_ClientThread::droppedConnectionNotifiesWaitingWindows()
     QCOMPARE(acked.results.first(), ResultRecorder::Result(QStringLiteral("timeout"), 6));
     QCOMPARE(waiting.results.first(), ResultRecorder::Result(QStringLiteral("timeout"), 6));
     QCOMPARE(answered.results.size(), 0);
-    QVERIFY(!LinkConnected);
-    QCOMPARE(ConnectionLed, 2);
+    QVERIFY(!LinkStatus().connected());
+    QCOMPARE(LinkStatus().connected(), false);
     QCOMPARE(w.hooks.lines.size(), 1);
-    QCOMPARE(w.hooks.lines.first(), (RecordingHooks::Line{kCannotConnect, 3}));
+    QCOMPARE(w.hooks.lines.first(), (LinkRecorder::Line{kCannotConnect, 3}));
 }
 
 void tst_ClientThread::reconnectOnlyAfterMoreThanASecond()
@@ -501,7 +504,7 @@ void tst_ClientThread::roundTrip()
     // The receive indicator was lit on arrival and put out by the step that
     // handed the bytes on; an idle link is left with nothing armed.
     QVERIFY(w.hooks.repaints >= repaints + 2);
-    QCOMPARE(ReceiveLed, 0);
+    QCOMPARE(LinkStatus().receiving(), false);
     QTRY_VERIFY(!w.link->timerArmed());
 }
 

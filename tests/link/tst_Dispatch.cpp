@@ -1,8 +1,7 @@
 // Dispatch of answer frames: header rules, routing, the readers that need no
 // record class, the generic list reader, pushed frames and delivery to windows.
-#include "app/Globals.h"
 #include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/Holders.h"
 #include "model/MessageQueue.h"
@@ -24,10 +23,12 @@ public:
         if (e->type() == TResultEvent::eventType()) {
             auto* r = static_cast<TResultEvent*>(e);
             got << QStringLiteral("%1:%2").arg(r->name).arg(r->code);
+            counts << r->data.count;
         }
         return TResultObject::event(e);
     }
     QStringList got;
+    QList<quint32> counts;
 };
 
 // A record for the generic list reader; counts live instances to show ownership.
@@ -62,12 +63,11 @@ QString holderText(const QString& holder)
     if (holder == "ClientVariant") return QString::number(ClientVariant);
     if (holder == "ImportStatus") return QString::number(ImportStatus);
     if (holder == "AvailableVersion") return AvailableVersion;
-    if (holder == "UpdaterPort") return QString::number(UpdaterPort);
+    if (holder == "AvailableUpdaterPort") return QString::number(AvailableUpdaterPort);
     if (holder == "ScheduleOutputNewID") return QString::number(ScheduleOutputNewID);
     if (holder == "WorkTemplateNewID") return QString::number(WorkTemplateNewID);
-    if (holder == "ResponseCount") return QString::number(ResponseCount);
-    if (holder == "ServerSession") return ServerSession;
-    if (holder == "LoginError") return LoginError;
+    if (holder == "ServerSession") return LinkStatus().session();
+    if (holder == "LoginError") return LinkStatus().loginError();
     if (holder == "FileStream") return QString::fromLatin1(FileStream);
     if (holder == "DownloadFileName") return DownloadFileName;
     return "?unknown holder " + holder;
@@ -82,11 +82,11 @@ void presetHolders()
     ClientVariant = 77;
     ImportStatus = 77;
     AvailableVersion = "old";
-    UpdaterPort = 77;
+    AvailableUpdaterPort = 77;
     ScheduleOutputNewID = 77;
     WorkTemplateNewID = 77;
-    ServerSession = "old";
-    LoginError = "old";
+    LinkStatus().setSession("old");
+    LinkStatus().setLoginError("old");
     FileStream = "old";
     DownloadFileName = "old";
 }
@@ -135,7 +135,7 @@ void tst_Dispatch::init()
     SetDispatchLinkCalls([this](const QString& u) { m_acked << u; },
                          [this](const QString& u) { m_responded << u; });
     ResetReaders();
-    BroadcastsEnabled = false;
+    LinkStatus().setBroadcastsEnabled(false);
 }
 
 void tst_Dispatch::cleanup()
@@ -145,7 +145,7 @@ void tst_Dispatch::cleanup()
     ServerQueue().clear();
     MessageQueueList().clear();
     ObjectQueueList().clear();
-    BroadcastsEnabled = false;
+    LinkStatus().setBroadcastsEnabled(false);
 }
 
 void tst_Dispatch::headerRules_data()
@@ -154,16 +154,16 @@ void tst_Dispatch::headerRules_data()
     QTest::addColumn<QStringList>("acked");
     QTest::addColumn<QStringList>("responded");
     QTest::addColumn<QStringList>("notices"); // seen by every window (HNDL 0)
-    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("version"); // what the status bar is told
     QTest::addColumn<int>("count");
 
     const QStringList none;
     QTest::newRow("VER missing") << frameOf(R"({"UID":"userlist","HNDL":0})") << none << none
                                  << none << "" << 0;
     QTest::newRow("VER blank") << frameOf(R"({"VER":"  ","UID":"userlist"})") << none << none
-                               << none << "  " << 0;
+                               << none << "" << 0;
     QTest::newRow("UID blank") << frameOf(R"({"VER":"1","UID":" "})") << none << none << none
-                               << "1" << 0;
+                               << "" << 0;
     QTest::newRow("one pair only") << frameOf(R"({"UID":"userlist"})") << none << none << none
                                    << "" << 0;
     QTest::newRow("header not an object") << frameOf(R"(["VER","1","UID","x"])") << none << none
@@ -178,19 +178,19 @@ void tst_Dispatch::headerRules_data()
         << frameOf(R"({"VER":3,"UID":"getcardlist","HNDL":"abc","COUNT":"x","CMD_HEADER":5})")
         << none << QStringList{"getcardlist"} << QStringList{"getcardlist:0"} << "3" << 0;
     QTest::newRow("ACK") << frameOf(R"({"VER":"1","UID":"userlist","ACK":1})")
-                         << QStringList{"userlist"} << none << none << "1" << 0;
+                         << QStringList{"userlist"} << none << none << "" << 0;
     QTest::newRow("ACK with ERROR is an acknowledgement")
         << frameOf(R"({"VER":"1","UID":"UserList","ERROR":5,"ACK":""})")
-        << QStringList{"UserList"} << none << none << "1" << 0;
+        << QStringList{"UserList"} << none << none << "" << 0;
     QTest::newRow("ERROR goes to all under the UID as received")
         << frameOf(R"({"VER":"1","UID":"UserList","ERROR":"5"})") << none
-        << QStringList{"UserList"} << QStringList{"UserList:5"} << "1" << 0;
+        << QStringList{"UserList"} << QStringList{"UserList:5"} << "" << 0;
     QTest::newRow("ERROR not a number is no error")
         << frameOf(R"({"VER":"1","UID":"userlist","ERROR":"x"})") << none
         << QStringList{"userlist"} << QStringList{"userlist:0"} << "1" << 0;
     QTest::newRow("ERROR out of range stays an error")
         << frameOf(R"({"VER":"1","UID":"userlist","ERROR":256})") << none
-        << QStringList{"userlist"} << QStringList{"userlist:255"} << "1" << 0;
+        << QStringList{"userlist"} << QStringList{"userlist:255"} << "" << 0;
     QTest::newRow("unrouted UID still notifies")
         << frameOf(R"({"VER":"1","UID":"addedituser"})", R"({"ID":1})") << none
         << QStringList{"addedituser"} << QStringList{"addedituser:0"} << "1" << 0;
@@ -206,16 +206,15 @@ void tst_Dispatch::headerRules()
     QFETCH(int, count);
 
     RawRecorder w1, w2;
-    ResponseCount = 99;
-    ServerVersion.clear();
+    LinkStatus().reset();
     dispatch(frame);
     QCOMPARE(m_acked, acked);
     QCOMPARE(m_responded, responded);
     QCOMPARE(w1.got, notices);
     QCOMPARE(w2.got, notices);
-    QCOMPARE(ServerVersion, version);
-    if (!responded.isEmpty() || !acked.isEmpty())
-        QCOMPARE(ResponseCount, quint32(count));
+    QCOMPARE(LinkStatus().serverVersion(), version);
+    for (quint32 c : w1.counts)
+        QCOMPARE(c, quint32(count));
 }
 
 void tst_Dispatch::errorCallsHooks_data()
@@ -238,7 +237,7 @@ void tst_Dispatch::errorCallsHooks()
     QFETCH(int, invalidCredential);
     QFETCH(int, sessionExpired);
 
-    std::optional<RecordingHooks> hooks;
+    std::optional<LinkRecorder> hooks;
     if (mainWindow)
         hooks.emplace();
     ResultRecorder w1, w2;
@@ -256,15 +255,17 @@ void tst_Dispatch::errorCallsHooks()
 
 void tst_Dispatch::serverVersionInStatusBar()
 {
-    dispatch(frameOf(R"({"VER":"2.5","UID":"getlogstatus"})")); // no main window: nothing to do
-    RecordingHooks hooks;
+    LinkStatus().reset();
+    LinkRecorder hooks;
     dispatch(frameOf(R"({"VER":"2.5","UID":"getlogstatus"})"));
-    QCOMPARE(hooks.serverVersionText, QStringLiteral("Сървър 2.5"));
-    hooks.serverVersionText.clear();
+    QCOMPARE(hooks.serverVersion, QStringLiteral("2.5"));
+    QCOMPARE(LinkStatus().serverVersion(), QStringLiteral("2.5"));
+    hooks.serverVersion.clear();
     dispatch(frameOf(R"({"VER":"0","UID":"getlogstatus"})"));
-    QCOMPARE(hooks.serverVersionText, QString());
+    QCOMPARE(hooks.serverVersion, QString());
+    QCOMPARE(LinkStatus().serverVersion(), QStringLiteral("2.5"));
     dispatch(frameOf(R"({"VER":"3","UID":"getlogstatus","ACK":1})"));
-    QCOMPARE(hooks.serverVersionText, QString());
+    QCOMPARE(hooks.serverVersion, QString());
 }
 
 void tst_Dispatch::routing_data()
@@ -337,15 +338,15 @@ void tst_Dispatch::specialReaders_data()
     row("check_admin_exist unreadable", "check_admin_exist", R"({"RESULT":"x"})",
         {"ExistsCheckResult=0"});
     row("check_for_update", "check_for_update", R"({"VERSION":"2.0.1","PORT":9000})",
-        {"AvailableVersion=2.0.1", "UpdaterPort=9000"});
+        {"AvailableVersion=2.0.1", "AvailableUpdaterPort=9000"});
     row("check_for_update PORT missing", "check_for_update", R"({"VERSION":"2"})",
-        {"AvailableVersion=2", "UpdaterPort=8082"});
+        {"AvailableVersion=2", "AvailableUpdaterPort=8082"});
     row("check_for_update PORT unreadable", "check_for_update", R"({"PORT":"x"})",
-        {"AvailableVersion=", "UpdaterPort=8082"});
+        {"AvailableVersion=", "AvailableUpdaterPort=8082"});
     row("check_for_update PORT out of range", "check_for_update", R"({"PORT":70000})",
-        {"UpdaterPort=8082"});
+        {"AvailableUpdaterPort=8082"});
     row("check_for_update two elements", "check_for_update", R"({"VERSION":"2"},{})",
-        {"AvailableVersion=old", "UpdaterPort=77"});
+        {"AvailableVersion=old", "AvailableUpdaterPort=77"});
     row("scan_card 64-bit number", "scan_card", R"({"CARD":4294967297})", {"ScannedCard=1"});
     row("scan_card text", "scan_card", R"({"CARD":"3000000000"})", {"ScannedCard=3000000000"});
     row("scan_card empty body", "scan_card", "", {"ScannedCard=0"});
@@ -415,9 +416,13 @@ void tst_Dispatch::specialReaders()
                          .arg(w.handle())
                          .toUtf8(),
                      body));
+    QTRY_COMPARE(w.results.size(), 1);
     for (const QString& e : expected) {
         const QString holder = e.section('=', 0, 0);
-        QCOMPARE(holder + "=" + holderText(holder), e);
+        // The count an answer stands for travels with its notice.
+        const QString text = holder == "ResponseCount" ? QString::number(w.counts.value(0))
+                                                       : holderText(holder);
+        QCOMPARE(holder + "=" + text, e);
     }
     // Every answer that passes the header reaches the window that asked.
     QCOMPARE(w.results, (QList<ResultRecorder::Result>{{uid, 0}}));
@@ -523,7 +528,7 @@ void tst_Dispatch::listReaderOwnsWhatItRead()
 void tst_Dispatch::controllerOperationHandsOnItsObject()
 {
     RegisterReader("controlleroperation", [](const TFrameBody& body, TDispatchContext& ctx) {
-        if (ResponseCount != 0)
+        if (ctx.count != 0)
             ctx.handOver = std::make_unique<TestRecord>(body.at(0));
     });
     dispatch(frameOf(R"({"VER":"1","UID":"ControllerOperation5","COUNT":1})", R"({"N":"c1"})"));
@@ -538,9 +543,9 @@ void tst_Dispatch::controllerOperationHandsOnItsObject()
 void tst_Dispatch::pushedFrames()
 {
     QList<std::pair<QString, TQueueAction>> seen;
-    RegisterBroadcastReader(2, [&](const TFrameBody& body, TQueueAction action) {
-        seen.append({body.at(2)["N"].text(), action});
-        QueueMessage(std::make_unique<TestRecord>(body.at(2)), qmUserEvent, action);
+    RegisterBroadcastReader(2, [&](const TFrameBody& body, const TBroadcastInfo& info) {
+        seen.append({body.at(2)["N"].text(), info.action});
+        QueueMessage(std::make_unique<TestRecord>(body.at(2)), qmUserEvent, info.action);
     });
     QSignalSpy queued(&MessageQueueList(), &TMessageQueueList::queued);
     ResultRecorder w1, w2;
@@ -554,10 +559,9 @@ void tst_Dispatch::pushedFrames()
     QCOMPARE(w1.results, (QList<ResultRecorder::Result>{{"uid_broadcast", 0}}));
     QCOMPARE(w2.results.size(), 1);
 
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
     push(R"({"SOURCE":4},{"BIN_RES":4294967298},{})");
     QCOMPARE(BinResult, 2u);
-    QCOMPARE(BroadcastSource, quint8(4));
     push(R"({"SOURCE":4},{"BIN_RES":"x"},{})");
     QCOMPARE(BinResult, 0u);
     BinResult = 7;

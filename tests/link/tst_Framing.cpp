@@ -1,7 +1,7 @@
 // Cutting received bytes into answer frames, and the response queue that runs them.
 #include "link/Dispatch.h"
-#include "link/FastFrameScanner.h"
-#include "link/FrameScanner.h"
+#include "wire/FastFrameScanner.h"
+#include "wire/FrameScanner.h"
 #include "link/ServerQueue.h"
 
 #include <QRandomGenerator>

@@ -1,9 +1,10 @@
 // Faults found by the soak run, the sanitizer build and the fuzzers in the
 // link: each case replays what broke.
 #include "app/Globals.h"
+#include "support/FakeClock.h"
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/Holders.h"
 #include "platform/Clock.h"
@@ -31,8 +32,7 @@ private slots:
 void tst_LinkFaults::init()
 {
     SetDispatchLinkCalls([](const QString&) {}, [](const QString&) {});
-    ServerTimeout = 5000;
-    LinkConnected = false;
+    LinkStatus().reset();
     LogStatus = 0;
 }
 
@@ -44,7 +44,7 @@ void tst_LinkFaults::unfinishedFrameIsForgottenOnDisconnect()
 {
     FakeServer server;
     FakeClock clock;
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     auto link = std::make_unique<TClientThread>(server.address(), server.port());
     QTRY_COMPARE(link->socketState(), ssConnected);
     QVERIFY(server.waitForConnection());
@@ -107,12 +107,10 @@ void tst_LinkFaults::resetSeenWhileSendingSettlesTheRequestOnce()
 // drops the connection; the next connection is read as usual.
 void tst_LinkFaults::endlessFrameDropsTheConnection()
 {
-    const qint64 keptMax = MaxFrameBytes;
-    MaxFrameBytes = 4096;
-    auto restore = qScopeGuard([keptMax] { MaxFrameBytes = keptMax; });
     FakeServer server;
     FakeClock clock;
     auto link = std::make_unique<TClientThread>(server.address(), server.port());
+    link->setMaxFrameBytes(4096);
     QTRY_COMPARE(link->socketState(), ssConnected);
     QVERIFY(server.waitForConnection());
 

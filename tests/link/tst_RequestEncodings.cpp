@@ -1,9 +1,10 @@
 // How the request operations encode their values, the requests that send
 // nothing, and the values the link refuses to send.
 #include "app/Globals.h"
+#include "support/FakeClock.h"
 #include "link/ClientThread.h"
-#include "link/JsonValue.h"
-#include "link/JsonWriter.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
 #include "link/requests/RequestFormats.h"
 #include "model/CardController.h"
 #include "model/ControllerCamera.h"
@@ -473,7 +474,7 @@ void tst_RequestEncodings::nothingSent()
 {
     QFETCH(Invoke, invoke);
     Wire w;
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     w.link->setLogFunction(12);
     QVERIFY(!invoke(*w.link, 5));
     QVERIFY(w.link->queue().empty());
@@ -567,7 +568,7 @@ void tst_RequestEncodings::refused()
     QFETCH(Invoke, invoke);
     QFETCH(QString, name);
     Wire w;
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     ResultRecorder window;
     w.link->setLogFunction(7);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));

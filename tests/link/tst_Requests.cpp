@@ -3,10 +3,11 @@
 // order with their values. Each row drives the real link against the fake
 // server and reads the request back from the bytes the server received.
 #include "app/Globals.h"
+#include "support/FakeClock.h"
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
-#include "link/JsonValue.h"
-#include "link/requests/UidTable.h"
+#include "wire/JsonValue.h"
+#include "wire/UidTable.h"
 #include "model/Holders.h"
 #include "model/Workstation.h"
 #include "model/WorkstationUser.h"
@@ -30,7 +31,12 @@ struct Wire {
     FakeServer server;
     FakeClock clock;
     std::unique_ptr<TClientThread> link;
-    Wire() : link(std::make_unique<TClientThread>(server.address(), server.port())) {}
+    Wire() : link(std::make_unique<TClientThread>(server.address(), server.port()))
+    {
+        TLinkStamp stamp;
+        stamp.version = QStringLiteral("1.2.3.4");
+        link->setStamp(stamp);
+    }
     bool connected()
     {
         return QTest::qWaitFor([this] { return link->socketState() == ssConnected; }) &&
@@ -281,7 +287,6 @@ private slots:
 
 void tst_Requests::initTestCase()
 {
-    AppVersion = QStringLiteral("1.2.3.4");
 }
 
 // The names are unique, and every name the answer router knows names a request.

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for the record tests: parse one object, dispatch one answer.
 #include "link/Dispatch.h"
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 #include "model/ReadRules.h"
 
 #include <QCoreApplication>

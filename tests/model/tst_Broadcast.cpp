@@ -1,10 +1,10 @@
 // Pushed frames that carry records: what reaches MessageQueueList and the holders.
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/ControllerDigitalInputs.h"
 #include "model/MessageQueue.h"
 #include "model/ModelFixture.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/User.h"
 #include "support/Recorders.h"
 
@@ -51,7 +51,7 @@ void tst_Broadcast::init()
     RegisterRecordReaders();
     MessageQueueList().clear();
     DigitalInputList().clear();
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
     QVERIFY(dispatchAnswer(answer("controllerlist",
         R"({"ID":7,"IP":"10.0.0.7","TEMPERATURE_1_TEMPERATURE":1800},{"ID":8,"IP":"10.0.0.8"})", 2)));
     QCOMPARE(ControllerList().size(), 2);
@@ -64,12 +64,12 @@ void tst_Broadcast::cleanup()
     MessageQueueList().clear();
     DigitalInputList().clear();
     ControllerList().clear();
-    BroadcastsEnabled = false;
+    LinkStatus().setBroadcastsEnabled(false);
 }
 
 void tst_Broadcast::controllerStateWithUsers()
 {
-    RecordingHooks main;
+    LinkRecorder main;
     QVERIFY(dispatchAnswer(pushed(1, 2,
         R"({"ID":"8","IP":"10.0.0.8","PORT":4370,"RESULT":0},{"LOGS":"12"},)"
         R"([{"ID":1,"CARD":0},{"ID":2,"CARD":555},{"ID":3,"CARD":777}])")));
@@ -104,7 +104,7 @@ void tst_Broadcast::controllerStateWithoutMainWindow()
 
 void tst_Broadcast::unknownControllerQueuesNothing()
 {
-    RecordingHooks main;
+    LinkRecorder main;
     QVERIFY(dispatchAnswer(pushed(1, 2, R"({"ID":9,"IP":"","PORT":1,"RESULT":1},{},[{"CARD":5}])")));
     QVERIFY(dispatchAnswer(pushed(1, 2, R"({"ID":7,"IP":"","PORT":1},{},[{"CARD":5}])"))); // no RESULT
     QVERIFY(dispatchAnswer(pushed(6, 2, R"({"ID":9,"IP":"","PORT":1,"RESULT":1},{"TEMPERATURE_1_TEMPERATURE":1})")));
@@ -191,8 +191,8 @@ void tst_Broadcast::digitalInputsReplaceOrAppend()
 
 void tst_Broadcast::nothingBeforeBroadcastsEnabled()
 {
-    RecordingHooks main;
-    BroadcastsEnabled = false;
+    LinkRecorder main;
+    LinkStatus().setBroadcastsEnabled(false);
     QVERIFY(dispatchAnswer(pushed(1, 2, R"({"ID":7,"IP":"","PORT":1,"RESULT":0},{},[{"CARD":5}])")));
     QVERIFY(dispatchAnswer(pushed(2, 1, R"({},{"ID":4})")));
     QVERIFY(dispatchAnswer(pushed(9, 1, R"({"ID":7},{})")));

@@ -1,11 +1,11 @@
 // Controller and device records and their readers.
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/ControllerCamera.h"
 #include "model/ControllerDigitalInputs.h"
 #include "model/InputCount.h"
 #include "model/ModelFixture.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/RemoteOpen.h"
 #include "model/ScheduleOutput.h"
 #include "model/SnapShot.h"

@@ -1,5 +1,5 @@
 // Report and query records and the readers of their answers.
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 #include "model/CardTracking.h"
 #include "model/Coordinator.h"
 #include "model/DBFileName.h"
@@ -9,7 +9,7 @@
 #include "model/QueryChronological.h"
 #include "model/QueryLogs.h"
 #include "model/QueryUserAccess.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/ReportAbonamenti.h"
 #include "model/TemplateAccess.h"
 

@@ -1,13 +1,13 @@
 // Shifts and their written form, departments and the department tree, the
 // work-time report records and the readers of their answers.
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 #include "link/requests/RequestFormats.h"
 #include "model/Absence.h"
 #include "model/DaySchedule.h"
 #include "model/Department.h"
 #include "model/DepartmentLookup.h"
 #include "model/ModelFixture.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/Schedule.h"
 #include "model/VirtualDayOver.h"
 #include "model/WorkTimeAdvanced.h"

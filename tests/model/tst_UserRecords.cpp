@@ -1,11 +1,11 @@
 // User, operator and card records, the user lists and their operations.
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Card.h"
 #include "model/DepartmentLookup.h"
 #include "model/LoginUser.h"
 #include "model/ModelFixture.h"
 #include "model/Picture.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/User.h"
 #include "model/UserList.h"
 #include "model/UserSimpleList.h"

@@ -2,9 +2,9 @@
 // A bare client for server tests: writes wire requests (same keys and order as
 // the client link) with its own session, and collects every frame the server
 // writes back, answers and pushed frames alike.
-#include "link/FrameScanner.h"
-#include "link/JsonValue.h"
-#include "link/JsonWriter.h"
+#include "wire/FrameScanner.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
 
 #include <QByteArray>
 #include <QList>

@@ -9,11 +9,11 @@
 #include "Simulator.h"
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/LoginUser.h"
 #include "model/MessageQueue.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/User.h"
 #include "model/UserList.h"
 #include "support/Recorders.h"
@@ -79,6 +79,10 @@ struct LinkSide {
     explicit LinkSide(quint16 port)
         : link(std::make_unique<TClientThread>(QStringLiteral("127.0.0.1"), port))
     {
+        TLinkStamp stamp;
+        stamp.version = QStringLiteral("1.0.0.1");
+        stamp.timeoutMs = 20000;
+        link->setStamp(stamp);
         ClientThread = link.get();
     }
     ~LinkSide() { ClientThread = nullptr; }
@@ -93,16 +97,13 @@ struct LinkSide {
     {
         window.results.clear();
         link->Login(h(), name, password);
-        return notice(QStringLiteral("l0g1n")) && !ServerSession.isEmpty();
+        return notice(QStringLiteral("l0g1n")) && !LinkStatus().session().isEmpty();
     }
 };
 
 void resetClientState()
 {
-    ServerSession.clear();
-    LoginError.clear();
-    BroadcastsEnabled = false;
-    ResponseCount = 0;
+    LinkStatus().reset();
     UserList().clear();
     FilteredUserList().clear();
     ControllerList().clear();
@@ -170,8 +171,6 @@ private:
 void tst_StandInServer::initTestCase()
 {
     RegisterRecordReaders();
-    AppVersion = QStringLiteral("1.0.0.1");
-    ServerTimeout = 20000;
 }
 
 void tst_StandInServer::init()
@@ -255,7 +254,7 @@ void tst_StandInServer::userAddedByTheLinkReachesTheOtherClient()
     QVERIFY(f.start());
     LinkSide a(f.port);
     QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
     RawClient b(f.port);
     QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
 
@@ -270,7 +269,9 @@ void tst_StandInServer::userAddedByTheLinkReachesTheOtherClient()
     u.ext = QStringLiteral("bmp");
     QVERIFY(a.link->userAdd(a.h(), u));
     QVERIFY(a.notice(QStringLiteral("addedituser")));
-    const qint64 id = ResponseCount; // the new user's ID travels as COUNT
+    // The new user's ID travels as COUNT, carried by the notice.
+    const int at = a.window.results.indexOf(ResultRecorder::Result{QStringLiteral("addedituser"), 0});
+    const qint64 id = a.window.counts.value(at);
     QCOMPARE(id, qint64(kDemoUsers + 1));
 
     QVERIFY(a.link->BroadcastUser(id, 1));
@@ -299,7 +300,7 @@ void tst_StandInServer::userAddedElsewhereReachesTheLink()
     QVERIFY(f.start());
     LinkSide a(f.port);
     QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
     RawClient b(f.port);
     QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
 
@@ -484,7 +485,7 @@ void tst_StandInServer::idleSessionExpires()
     ServerFixture f;
     f.fakeClock = true;
     QVERIFY(f.start());
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     LinkSide a(f.port);
     QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
 
@@ -536,12 +537,12 @@ void tst_StandInServer::simulatedEventsReachTheLink()
 {
     ServerFixture f;
     QVERIFY(f.start());
-    RecordingHooks hooks;
+    LinkRecorder hooks;
     LinkSide a(f.port);
     QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
     QVERIFY(a.link->GetControllerList(a.h(), 0));
     QVERIFY(a.notice(QStringLiteral("controllerlist")));
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
 
     QCOMPARE(f.server->simulator().generate(300), 300);
     QSet<int> modes;

@@ -1,6 +1,6 @@
 #include "support/FakeServer.h"
 
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

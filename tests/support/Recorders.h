@@ -1,35 +1,37 @@
 #pragma once
-// Recording fakes for tests: a main window that records its log lines and
-// repaints, and a window that records the result notices it receives.
-#include "platform/MainHooks.h"
+// Recording fakes for tests: what the link tells the windows, and a window
+// that records the result notices it receives.
+#include "link/LinkStatus.h"
+#include "model/MessageQueue.h"
 #include "platform/ResultNotice.h"
 
 #include <QList>
 #include <QString>
 #include <utility>
 
-// Installs itself as the main window's hooks for its lifetime.
-class RecordingHooks : public IMainWindowHooks {
+// Records what the link tells the windows (LinkStatus signals) for its
+// lifetime, and wants the pushed events queued as a main window does.
+class LinkRecorder : public QObject {
 public:
     struct Line {
         QString text;
         int level;
         bool operator==(const Line&) const = default;
     };
-    RecordingHooks() { MainHooks::set(this); }
-    ~RecordingHooks() override
+    LinkRecorder()
     {
-        if (MainHooks::get() == this)
-            MainHooks::set(nullptr);
+        TLinkStatus& s = LinkStatus();
+        connect(&s, &TLinkStatus::logLine, this, [this](const QString& t, int l) { lines.append({t, l}); });
+        connect(&s, &TLinkStatus::connectionChanged, this, [this] { ++repaints; });
+        connect(&s, &TLinkStatus::receivingChanged, this, [this] { ++repaints; });
+        connect(&s, &TLinkStatus::serverVersionChanged, this, [this](const QString& v) { serverVersion = v; });
+        connect(&s, &TLinkStatus::invalidCredential, this, [this] { ++invalidCredential; });
+        connect(&s, &TLinkStatus::sessionExpired, this, [this] { ++sessionExpired; });
+        MessageQueueList().setLogEventsWanted(true);
     }
-    RecordingHooks(const RecordingHooks&) = delete;
-    RecordingHooks& operator=(const RecordingHooks&) = delete;
-
-    void Log(const QString& text, int level) override { lines.append({text, level}); }
-    void RepaintStatus() override { ++repaints; }
-    void SetServerVersionText(const QString& text) override { serverVersionText = text; }
-    void OnInvalidCredential() override { ++invalidCredential; }
-    void OnSessionExpired() override { ++sessionExpired; }
+    ~LinkRecorder() override { MessageQueueList().setLogEventsWanted(false); }
+    LinkRecorder(const LinkRecorder&) = delete;
+    LinkRecorder& operator=(const LinkRecorder&) = delete;
 
     // Log lines with this exact text.
     int count(const QString& text) const
@@ -41,8 +43,8 @@ public:
     }
 
     QList<Line> lines;
-    int repaints = 0;
-    QString serverVersionText;
+    int repaints = 0; // changes of the connection or receive indicator
+    QString serverVersion;
     int invalidCredential = 0;
     int sessionExpired = 0;
 };
@@ -53,6 +55,11 @@ class ResultRecorder : public TResultObject {
 public:
     using Result = std::pair<QString, int>;
     explicit ResultRecorder(QObject* parent = nullptr) : TResultObject(parent) {}
-    void onResult(const QString& name, int code) override { results.append({name, code}); }
+    void onResult(const QString& name, int code) override
+    {
+        results.append({name, code});
+        counts.append(currentNotice() ? currentNotice()->data.count : 0);
+    }
     QList<Result> results;
+    QList<quint32> counts; // the answer's COUNT each notice carried
 };

@@ -1,14 +1,15 @@
 #include "link/requests/RequestCommon.h"
 
-#include "platform/MainHooks.h"
+#include "link/LinkStatus.h"
 #include "platform/ResultNotice.h"
+#include "wire/Protocol.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRequests, "quorvel.link.requests")
 
 namespace {
-constexpr int kInvalidOperation = 5;
+constexpr int kInvalidOperation = ResultCode::InvalidOperation;
 }
 
 namespace Requests {
@@ -35,8 +36,7 @@ bool Refuse(const char* uid, quint32 hndl, const QString& why)
 {
     const QString line = QStringLiteral("Request %1 refused: %2").arg(QLatin1String(uid), why);
     qCWarning(lcRequests).noquote() << line;
-    if (IMainWindowHooks* hooks = MainHooks::get())
-        hooks->Log(line, 3);
+    LinkStatus().log(line, 3);
     PostResult(hndl, QString::fromLatin1(uid), kInvalidOperation);
     return false;
 }

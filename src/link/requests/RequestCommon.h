@@ -2,7 +2,7 @@
 // The shared tail of every request operation: close the query object (with
 // the audit code as its last key where the request carries one) and queue it.
 #include "link/ClientThread.h"
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 #include "link/requests/RequestFormats.h"
 
 #include <QString>

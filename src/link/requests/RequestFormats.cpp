@@ -1,6 +1,6 @@
 #include "link/requests/RequestFormats.h"
 
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -2,7 +2,6 @@
 // reports, e-mail reports, database backup and restore, updates and files.
 #include "link/requests/RequestCommon.h"
 
-#include "app/Globals.h"
 #include "model/Holders.h"
 
 using namespace Requests;
@@ -403,7 +402,7 @@ bool TClientThread::DB_Restore(const QString& FileName_, quint32 hndl_)
 bool TClientThread::CheckForUpdate(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    w.field("VERSION", AppVersion);
+    w.field("VERSION", m_stamp.version);
     return Send(*this, "check_for_update", w, 96, hndl_);
 }
 

@@ -3,7 +3,6 @@
 // workstations.
 #include "link/requests/RequestCommon.h"
 
-#include "app/DM.h"
 #include "model/Workstation.h"
 #include "model/WorkstationUser.h"
 
@@ -414,7 +413,7 @@ bool TClientThread::ControllerRelayOpen(qint64 ID_Controller, int Relay, quint32
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", ID_Controller);
     w.field("RELAY", Relay);
-    w.field("ADMIN", DM ? DM->LoggedUser.ID : 0);
+    w.field("ADMIN", m_stamp.operatorId);
     return Send(*this, "cardoperation", w, 23, hndl_);
 }
 

@@ -5,7 +5,7 @@
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
 #include "link/ClientThread.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/ControllerDigitalInputs.h"
 #include "model/Holders.h"
@@ -147,7 +147,15 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     });
 
     connect(&MessageQueueList(), &TMessageQueueList::queued, this, &TfrmMain::scheduleQueueCheck);
-    MainHooks::set(this);
+    MessageQueueList().setLogEventsWanted(true);
+    TLinkStatus& link = LinkStatus();
+    connect(&link, &TLinkStatus::logLine, this, &TfrmMain::Log);
+    connect(&link, &TLinkStatus::connectionChanged, this, &TfrmMain::RepaintStatus);
+    connect(&link, &TLinkStatus::receivingChanged, this, &TfrmMain::RepaintStatus);
+    connect(&link, &TLinkStatus::serverVersionChanged, this,
+            [this](const QString& v) { SetServerVersionText(QStringLiteral("Сървър ") + v); });
+    connect(&link, &TLinkStatus::invalidCredential, this, &TfrmMain::OnInvalidCredential);
+    connect(&link, &TLinkStatus::sessionExpired, this, &TfrmMain::OnSessionExpired);
     m_session.onStopPing = [this] { tmrPingServer.stop(); };
 
     int lines = kDefaultLogLines;
@@ -163,8 +171,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
 
 TfrmMain::~TfrmMain()
 {
-    if (MainHooks::get() == this)
-        MainHooks::set(nullptr);
+    MessageQueueList().setLogEventsWanted(false);
     tmrQueueCheck.stop();
     if (m_userPicture)
         delete m_userPicture.data();
@@ -225,10 +232,8 @@ void TfrmMain::FormCreate()
     if (VerboseLog)
         Log(QStringLiteral("Инициализиране на главната форма - завършено"), 255);
     // 11. The link was connected before this window existed, so take its state now.
-    ConnectionLed = LinkConnected ? 1 : 2;
-    ReceiveLed = 0;
     setPanel(1, DM ? DM->LoggedUser.UserName : QString());
-    setPanel(2, QStringLiteral("Сървър ") + ServerVersion);
+    setPanel(2, QStringLiteral("Сървър ") + LinkStatus().serverVersion());
     setPanel(5, QStringLiteral("Message queue count: %1").arg(MessageQueueList().size()));
     RepaintStatus();
     OriginalCaption = windowTitle();
@@ -447,10 +452,11 @@ void TfrmMain::setPanel(int panel, const QString& text)
 
 QString TfrmMain::statusText(int panel) const
 {
+    // The indicators as images: 1 connected / 2 not; 1 receiving / 0 not.
     if (panel == 3)
-        return QString::number(ConnectionLed);
+        return QString::number(LinkStatus().connected() ? 1 : 2);
     if (panel == 4)
-        return QString::number(ReceiveLed);
+        return QString::number(LinkStatus().receiving() ? 1 : 0);
     return m_panels.at(size_t(panel))->text();
 }
 
@@ -461,6 +467,8 @@ QString TfrmMain::statusHint(int panel) const
 
 void TfrmMain::RepaintStatus()
 {
+    const int ConnectionLed = LinkStatus().connected() ? 1 : 2;
+    const int ReceiveLed = LinkStatus().receiving() ? 1 : 0;
     if (ConnectionLed != m_shownConnectionLed) {
         m_shownConnectionLed = ConnectionLed;
         m_panels[3]->setPixmap(ledImage(ConnectionLed));
@@ -652,7 +660,7 @@ void TfrmMain::onResult(const QString& name, int code)
         UploadFinished = true;
         Log(QStringLiteral("Процесът на зареждане на карти в контролера приключи"), 4);
         // The count the answer carried, not whatever answer came after it.
-        const quint32 n = notice ? notice->data.count : ResponseCount;
+        const quint32 n = notice ? notice->data.count : 0;
         if (n < 2)
             Log(QStringLiteral("Общо заредени карти: %1").arg(0), 3);
         else
@@ -668,7 +676,7 @@ void TfrmMain::onResult(const QString& name, int code)
         CloseProgressNotice();
         Log(QStringLiteral("Данни за потребители заредени"), 4);
         ui->pLeftMenu->setEnabled(true);
-        BroadcastsEnabled = true;
+        LinkStatus().setBroadcastsEnabled(true);
         m_queueEnabled = true;
         scheduleQueueCheck();
         tmrPingServerTimer();

@@ -4,8 +4,7 @@
 // keeps the event log, the status bar and the caption, and handles the
 // result notices no other window asked for.
 #include "app/Session.h"
-#include "platform/MainHooks.h"
-#include "platform/gui/ResultWindow.h"
+#include "ui/common/ResultWindow.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -35,7 +34,7 @@ class QTableView;
 // the windows whose behaviour depends on it. 0 until the server told the variant.
 inline quint16 ClientVariantFlags = 0;
 
-class TfrmMain : public TResultWindow<QMainWindow>, public IMainWindowHooks {
+class TfrmMain : public TResultWindow<QMainWindow> {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -43,7 +42,7 @@ public:
 
     // --- Event log ---
     // Appends one line: page 0 always, pages 1 to 4 for levels 1 to 4.
-    void Log(const QString& What, int ID) override;
+    void Log(const QString& What, int ID);
     TLogPageModel* logPage(int page) const { return m_pages.at(size_t(page)); }
     TDetailsLogModel* detailsLog() const { return m_details; }
     // Inserts one row at the top of the details list (customer variant 11 only).
@@ -54,11 +53,11 @@ public:
     // Number of lines each page keeps ([Log] MaxLines of the configuration).
     void setMaxLogLines(int n);
 
-    // --- Link hooks ---
-    void RepaintStatus() override;
-    void SetServerVersionText(const QString& text) override;
-    void OnInvalidCredential() override;
-    void OnSessionExpired() override;
+    // --- Link state (connected to the link's signals) ---
+    void RepaintStatus();
+    void SetServerVersionText(const QString& text);
+    void OnInvalidCredential();
+    void OnSessionExpired();
 
     // --- Result notices ---
     void onResult(const QString& name, int code) override;

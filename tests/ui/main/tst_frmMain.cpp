@@ -1,14 +1,16 @@
 // The main window: start-up against the fake server, pushed events into the
 // log pages, result notices, the card pop-up and the details list.
 #include "app/DM.h"
+#include "support/RecordingShell.h"
+#include "support/FakeClock.h"
 #include "app/Globals.h"
 #include "link/ClientThread.h"
 #include "link/Dispatch.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/Holders.h"
 #include "model/MessageQueue.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "model/UserList.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -133,21 +135,21 @@ private slots:
         DM = m_dm.get();
         m_shell = std::make_unique<RecordingShell>();
         MessageBox::clearHistory();
-        BroadcastsEnabled = false;
+        LinkStatus().setBroadcastsEnabled(false);
         MessageQueueList().clear();
         ResetUserLists();
         ControllerList().clear();
         ClientVariant = 0;
         ShowUserPicture = true;
         ClientThread = nullptr;
-        LinkConnected = false;
+        LinkStatus().reset();
         TfrmMain::OpenUpdateWindow = {};
     }
     void cleanup()
     {
         delete ClientThread;
         ClientThread = nullptr;
-        BroadcastsEnabled = false;
+        LinkStatus().setBroadcastsEnabled(false);
         MessageQueueList().clear();
         ResetUserLists();
         ControllerList().clear();
@@ -240,7 +242,7 @@ private slots:
         ClientThread = new TClientThread(server.address(), server.port());
         ClientThread->GetLogStatus(0); // connect before the window, as sign-in does
         QVERIFY(server.waitForRequests(1));
-        QTRY_VERIFY(LinkConnected);
+        QTRY_VERIFY(LinkStatus().connected());
         TfrmMain w;
         w.show();
         QCOMPARE(w.statusText(3), QString("1"));
@@ -319,7 +321,6 @@ private slots:
     void noticesCarryTheirValues()
     {
         TfrmMain w;
-        ResponseCount = 50; // a later answer's count must not be used
         post(w, "rfidcardupload_7", 0, {1, {}});
         post(w, "rfidcardupload_8", 0, {5, {}});
         QCOMPARE(bare(w.logPage(0)).mid(bare(w.logPage(0)).size() - 4),

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in window: the operator list from the server, name and password,
 // the language, the connection settings and stopping the program.
-#include "platform/gui/ResultWindow.h"
+#include "ui/common/ResultWindow.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "platform/gui/GuiSeams.h"
+#include "ui/common/GuiSeams.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"

@@ -1,4 +1,4 @@
-#include "app/frmChangePass.h"
+#include "ui/login/frmChangePass.h"
 
 #include "app/DM.h"
 #include "app/Helpers.h"
@@ -12,12 +12,13 @@
 static constexpr int MaxPasswordLength = 20;
 
 TfrmChangePass::TfrmChangePass(QWidget* parent)
-    : TResultWindow<QDialog>(parent), ui(std::make_unique<Ui::TfrmChangePass>())
+    : TWindowBase<QDialog>(parent), ui(std::make_unique<Ui::TfrmChangePass>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmChangePass"));
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmChangePass::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setBusyWidgets({ui->btnOK, ui->eCurrent, ui->eNew, ui->eRepeat});
     for (QLineEdit* e : {ui->eCurrent, ui->eNew, ui->eRepeat})
         e->installEventFilter(this);
 }
@@ -26,7 +27,7 @@ TfrmChangePass::~TfrmChangePass() = default;
 
 void TfrmChangePass::showEvent(QShowEvent* e)
 {
-    TResultWindow<QDialog>::showEvent(e);
+    TWindowBase<QDialog>::showEvent(e);
     ui->eCurrent->clear();
     ui->eNew->clear();
     ui->eRepeat->clear();
@@ -47,7 +48,7 @@ bool TfrmChangePass::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
     }
-    return TResultWindow<QDialog>::eventFilter(watched, e);
+    return TWindowBase<QDialog>::eventFilter(watched, e);
 }
 
 void TfrmChangePass::btnOKClick()
@@ -81,19 +82,17 @@ void TfrmChangePass::btnOKClick()
     if (!ClientThread || !DM)
         return;
     m_pending = typedNew;
-    ClientThread->EditAdmin(handle(), DM->LoggedUser.ID, QString(), typedNew, QString(), {}, {}, 0, true);
+    ask(QStringLiteral("edit_admin"), [&] {
+        return ClientThread->EditAdmin(handle(), DM->LoggedUser.ID, QString(), typedNew, QString(), {},
+                                       {}, 0, true);
+    });
 }
 
-void TfrmChangePass::onResult(const QString& name, int code)
+void TfrmChangePass::onAnswer(const QString&, int code)
 {
-    const bool timedOut = name == QLatin1String("timeout") && !m_pending.isEmpty();
-    if (!name.startsWith(QLatin1String("edit_admin")) && !timedOut)
-        return;
-    if (code >= 1) {
+    if (code != ResultCode::Ready) {
         CloseProgressNotice();
-        QString text = ResultCodeText(code);
-        ShowMessageBox(QStringLiteral("Грешка"), text.isEmpty() ? QStringLiteral("Грешка %1").arg(code) : text,
-                       MessageBox::Kind::Error);
+        showFailure(code);
         m_pending.clear();
         return;
     }

@@ -1,4 +1,4 @@
-#include "link/FrameScanner.h"
+#include "wire/FrameScanner.h"
 
 #include <cstring>
 

@@ -1,13 +1,12 @@
-#include "app/frmLogIn.h"
+#include "ui/login/frmLogIn.h"
 
 #include "app/DM.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
-#include "app/frmServerConnectionSettings.h"
+#include "ui/login/frmServerConnectionSettings.h"
 #include "app/Globals.h"
-#include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/LoginUser.h"
 #include "platform/IniFile.h"
 #include "ui_frmLogIn.h"
@@ -141,7 +140,7 @@ void TfrmLogIn::onResult(const QString& name, int code)
     }
     if (name.startsWith(QLatin1String("l0g1n"))) {
         CloseProgressNotice();
-        if (ServerSession.isEmpty() || !m_sent.valid) {
+        if (LinkStatus().session().isEmpty() || !m_sent.valid) {
             ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Неправилна парола"), MessageBox::Kind::Error);
             ui->ePassword->clear();
             ui->ePassword->setFocus();
@@ -153,6 +152,7 @@ void TfrmLogIn::onResult(const QString& name, int code)
             DM->LoggedUser.UserName = m_sent.name.left(30);
             DM->LoggedUser.AccessLevel = m_sent.access.left(35);
             DM->LoggedUser.Password = ui->ePassword->text();
+            DM->UpdateLinkStamp();
             TDM::LastSession s = DM->ReadLastSession();
             s.userName = ui->eUsername->text();
             DM->WriteLastSession(s);
@@ -332,7 +332,7 @@ void TfrmLogIn::cbLanguageChange(int index)
     if (IsDisabledUpdateLanguage || !DM)
         return;
     const int lang = ui->cbLanguage->itemData(index).toInt();
-    DM->Qlxranslator1->setLanguage(lang);
+    DM->setLanguage(lang);
     TIniFile ini(DM->LangFileName());
     ini.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), lang);
     ini.UpdateFile();
@@ -354,8 +354,10 @@ void TfrmLogIn::acOptionsExecute()
     ServerIP = dlg.ip();
     ServerPort = dlg.port();
     ServerTimeout = dlg.timeout(); // used at once; the 5000 ms floor applies when the file is read
-    if (DM)
+    if (DM) {
+        DM->UpdateLinkStamp();
         DM->WriteOptions();
+    }
     if (ClientThread) {
         ClientThread->ChangeParams(ServerIP, ServerPort);
         ClientThread->GetAdmins(handle(), 0);

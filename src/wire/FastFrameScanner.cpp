@@ -1,4 +1,4 @@
-#include "link/FastFrameScanner.h"
+#include "wire/FastFrameScanner.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/frmServerConnectionSettings.h"
+#include "ui/login/frmServerConnectionSettings.h"
 
 #include "app/Helpers.h"
 #include "link/ClientThread.h"

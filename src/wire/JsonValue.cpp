@@ -1,4 +1,4 @@
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 
 #include <simdjson.h>
 

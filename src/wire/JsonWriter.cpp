@@ -1,4 +1,4 @@
-#include "link/JsonWriter.h"
+#include "wire/JsonWriter.h"
 
 #include <charconv>
 #include <cstring>

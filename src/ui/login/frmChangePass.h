@@ -1,6 +1,6 @@
 #pragma once
 // The signed-in operator changes their own password.
-#include "platform/gui/ResultWindow.h"
+#include "ui/common/WindowBase.h"
 
 #include <QDialog>
 #include <memory>
@@ -9,15 +9,14 @@ namespace Ui {
 class TfrmChangePass;
 }
 
-class TfrmChangePass : public TResultWindow<QDialog> {
+class TfrmChangePass : public TWindowBase<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmChangePass(QWidget* parent = nullptr);
     ~TfrmChangePass() override;
 
-    void onResult(const QString& name, int code) override;
-
 protected:
+    void onAnswer(const QString& uid, int code) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -1,12 +1,13 @@
 #include "app/DM.h"
+#include "support/FakeClock.h"
 #include "app/Globals.h"
-#include "app/frmChangePass.h"
-#include "app/frmLogIn.h"
-#include "app/frmServerConnectionSettings.h"
+#include "ui/login/frmChangePass.h"
+#include "ui/login/frmLogIn.h"
+#include "ui/login/frmServerConnectionSettings.h"
 #include "link/ClientThread.h"
-#include "link/LinkState.h"
+#include "link/LinkStatus.h"
 #include "model/LoginUser.h"
-#include "model/RecordReaders.h"
+#include "link/Dispatch.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "support/FakeServer.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
         m_server = std::make_unique<FakeServer>();
         m_dm = std::make_unique<TDM>(m_dir->path());
         DM = m_dm.get();
-        ServerSession.clear();
+        LinkStatus().setSession(QString());
         ServerIP = m_server->address();
         ServerPort = m_server->port();
         ClientThread = new TClientThread(ServerIP, ServerPort);
@@ -225,7 +226,7 @@ private Q_SLOTS:
         grid->selectRow(2);
         m_server->send(FakeServer::answerFrame("l0g1n", {R"({"SESSION":"abc"})"}, w.handle()));
         QTRY_COMPARE(w.result(), int(QDialog::Accepted));
-        QCOMPARE(ServerSession, QString("abc"));
+        QCOMPARE(LinkStatus().session(), QString("abc"));
         QCOMPARE(DM->LoggedUser.ID, 2);
         QCOMPARE(DM->LoggedUser.UserName, QString("Оператор 2"));
         QCOMPARE(DM->LoggedUser.AccessLevel, QString("0100"));

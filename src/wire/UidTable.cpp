@@ -1,4 +1,4 @@
-#include "link/requests/UidTable.h"
+#include "wire/UidTable.h"
 
 const std::array<std::string_view, kUidTableSize> UID_TABLE = {
     "userlist",

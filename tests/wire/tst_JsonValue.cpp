@@ -1,5 +1,5 @@
 // The ordered JSON value: what a record reader can rely on when it reads an answer.
-#include "link/JsonValue.h"
+#include "wire/JsonValue.h"
 
 #include <QtTest>
 

@@ -1,0 +1,142 @@
+#include "ui/Gallery.h"
+
+#include "app/DM.h"
+#include "link/ClientThread.h"
+#include "model/UserList.h"
+#include "ui/login/frmChangePass.h"
+#include "ui/login/frmLogIn.h"
+#include "ui/login/frmServerConnectionSettings.h"
+#include "ui/main/frmMain.h"
+#include "ui/main/frmUserPicture.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+constexpr int kWidth = 1366;
+constexpr int kHeight = 768;
+
+// Runs the event loop until ready() or the time is up.
+bool waitFor(const std::function<bool()>& ready, int ms)
+{
+    QDeadlineTimer until(ms);
+    while (!ready()) {
+        if (until.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Lets the answers the window asked for arrive and be shown.
+void settle()
+{
+    waitFor([] { return ClientThread && ClientThread->queue().empty(); }, 10000);
+    waitFor([] { return false; }, 300);
+}
+
+bool save(QWidget* w, const QString& folder, const QString& name)
+{
+    // A window never larger than the screen it is made for.
+    const QSize s = w->size().boundedTo(QSize(kWidth, kHeight));
+    if (s != w->size())
+        w->resize(s);
+    settle();
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(file)) {
+        std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("gallery: %s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace
+
+QList<TGalleryWindow> GalleryWindows()
+{
+    return {
+        {QStringLiteral("TfrmChangePass"), [](TfrmMain& m) -> QWidget* { return new TfrmChangePass(&m); }},
+        {QStringLiteral("TfrmServerConnectionSettings"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmServerConnectionSettings(&m);
+             w->setValues(QStringLiteral("127.0.0.1"), 6000, 5000);
+             return w;
+         }},
+        {QStringLiteral("TfrmUserPicture"),
+         [](TfrmMain& m) -> QWidget* {
+             // The pop-up as a card read of the first two users shows it.
+             for (int i = 0; i < qMin<int>(2, int(UserList().size())); ++i)
+                 m.ShowUserNotice(*UserList().at(i));
+             return m.userPicture();
+         }},
+    };
+}
+
+int RunGallery(const QString& folder, const QString& user, const QString& password)
+{
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(folder));
+        return 2;
+    }
+    QStringList failed;
+
+    // 1. The sign-in window with the operator list, then signing in through it.
+    auto* login = new TfrmLogIn;
+    login->setAttribute(Qt::WA_DeleteOnClose, false);
+    login->show();
+    auto* list = login->findChild<QAbstractItemView*>(QStringLiteral("ngLogin"));
+    if (!list || !waitFor([list] { return list->model() && list->model()->rowCount() > 0; }, 15000)) {
+        std::fprintf(stderr, "gallery: no operator list from the server\n");
+        return 3;
+    }
+    if (!save(login, folder, QStringLiteral("TfrmLogIn")))
+        failed << QStringLiteral("TfrmLogIn");
+    login->findChild<QLineEdit*>(QStringLiteral("eUsername"))->setText(user);
+    login->findChild<QLineEdit*>(QStringLiteral("ePassword"))->setText(password);
+    login->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    if (!waitFor([login] { return login->result() == QDialog::Accepted; }, 15000)) {
+        std::fprintf(stderr, "gallery: signing in as %s failed\n", qPrintable(user));
+        return 3;
+    }
+    delete login;
+
+    // 2. The main window with its start-up data.
+    TfrmMain main;
+    main.resize(kWidth, kHeight);
+    main.show();
+    if (!waitFor([&main] { return main.queueCheckRunning(); }, 15000))
+        failed << QStringLiteral("TfrmMain (no user list)");
+    if (!save(&main, folder, QStringLiteral("TfrmMain")))
+        failed << QStringLiteral("TfrmMain");
+
+    // 3. Every other window.
+    for (const TGalleryWindow& g : GalleryWindows()) {
+        QWidget* w = g.make(main);
+        if (!w) {
+            failed << g.className;
+            continue;
+        }
+        w->show();
+        if (!w->isVisible() || !save(w, folder, g.className))
+            failed << g.className;
+        w->close();
+    }
+
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "gallery: could not open: %s\n", qPrintable(failed.join(QStringLiteral(", "))));
+        return 1;
+    }
+    return 0;
+}
