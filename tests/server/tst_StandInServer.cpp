@@ -196,7 +196,7 @@ void tst_StandInServer::signInAndStartUpRequests()
     QCOMPARE(LoginUserList().at(0)->AccessLvl(), QString(35, QLatin1Char('1')));
 
     QVERIFY(!a.signIn(QStringLiteral("admin"), QStringLiteral("wrong")));
-    QVERIFY(!LoginError.isEmpty());
+    QVERIFY(!LinkStatus().loginError().isEmpty());
     QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
 
     // What the main window asks for at start-up, each answered to it.

@@ -86,7 +86,7 @@ class tst_LogIn : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterUserReaders(); }
+    void initTestCase() { RegisterRecordReaders(); }
 
     void init()
     {
