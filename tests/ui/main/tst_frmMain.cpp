@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QtTest>
 #include <memory>
 
@@ -96,6 +98,23 @@ QStringList bare(const TLogPageModel* page)
 }
 
 } // namespace
+
+
+// Every model the window shows, checked by Qt's model tester for as long as
+// the returned testers live.
+std::vector<std::unique_ptr<QAbstractItemModelTester>> testModels(QWidget& w)
+{
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    QSet<QAbstractItemModel*> seen;
+    for (QAbstractItemView* v : w.findChildren<QAbstractItemView*>()) {
+        if (v->model() && !seen.contains(v->model())) {
+            seen.insert(v->model());
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                v->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+        }
+    }
+    return testers;
+}
 
 class tst_frmMain : public QObject {
     Q_OBJECT
@@ -205,6 +224,8 @@ private slots:
         server.setDefaultReplies({FakeServer::Reply::answer({})});
         ClientThread = new TClientThread(server.address(), server.port());
         TfrmMain w;
+        const auto testers = testModels(w);
+        QVERIFY(testers.size() >= 3);
         w.show();
         QTRY_VERIFY(w.queueCheckRunning());
         QTRY_COMPARE(ControllerList().size(), 2);
@@ -407,6 +428,7 @@ private slots:
     void logPagesClearAndSave()
     {
         TfrmMain w;
+        const auto testers = testModels(w);
         w.setMaxLogLines(100);
         for (int level : {0, 1, 2, 3, 4, 255})
             w.Log(QString("line %1 {\"PASSWORD\":\"s3cret\"}").arg(level), level);
