@@ -30,7 +30,7 @@ void fillHolders()
 {
     for (const QByteArray& f : kFill)
         DispatchFrame(f);
-    BroadcastsEnabled = true;
+    LinkStatus().setBroadcastsEnabled(true);
 }
 
 } // namespace
