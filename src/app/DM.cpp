@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/Rights.h"
+#include "app/Settings.h"
 #include "link/ClientThread.h"
 #include "platform/IniFile.h"
 
@@ -91,48 +92,62 @@ void addWindow(std::vector<OptionKey>& t, const char* section, TReportWindowOpti
     t.push_back({section, "Height", &o.FormHeight, d[5]});
 }
 
+template <class Field>
+OptionKey key(const TSettingKey<qint64>& k, Field* field)
+{
+    return {k.section, k.name, field, k.def};
+}
+OptionKey key(const TSettingKey<bool>& k, bool* field)
+{
+    return {k.section, k.name, field, k.def ? 1 : 0};
+}
+OptionKey key(const TTextKey& k, QString* field)
+{
+    return {k.section, k.name, field, 0, k.def};
+}
+
 } // namespace
 
 // The keys in the order they are read. The write-back order differs (see WriteOptions).
 static std::vector<OptionKey> optionTable(TDM& dm)
 {
     std::vector<OptionKey> t;
-    t.push_back({"Updater", "Port", &UpdaterPort, 8082});
-    t.push_back({"Server", "IP", &ServerIP, 0, "127.0.0.1"});
-    t.push_back({"Server", "Port", &ServerPort, 6000});
-    t.push_back({"Server", "Timeout", &ServerTimeout, 5000});
-    t.push_back({"SoftwareOptions", "Regula7017", &dm.option_Regula7017, 0});
-    t.push_back({"SoftwareOptions", "Regula7017_ReadEGN", &dm.option_Regula7017_ReadEGN, 0});
-    t.push_back({"SoftwareOptions", "Regula7017_ReadDocN", &dm.option_Regula7017_ReadDocN, 0});
-    t.push_back({"SoftwareOptions", "Regula7017_ReadPiture", &dm.option_Regula7017_ReadPiture, 0});
-    addWindow(t, "Card_Tracking", dm.option_CardTracking, true, {0, 1, 0, 0, 700, 400});
-    addWindow(t, "Invalid_Access", dm.option_InvalidAccess, true, {0, 1, 0, 0, 700, 400});
-    addWindow(t, "Query_Chronological", dm.option_ChronologicalQuery, true, {0, 1, 0, 0, 1000, 500});
-    addWindow(t, "HereOrNotOpen", dm.option_HereOrNot, false, {0, 1, 0, 0, 630, 480});
-    addWindow(t, "QueryHourEntracnce", dm.option_QueryHourEntracnce, false, {0, 1, 0, 0, 750, 460});
-    addWindow(t, "SnapShotViewer", dm.option_SnapShotViewer, false, {0, 1, 0, 0, 740, 490});
-    addWindow(t, "WorkTime", dm.option_WorkTime, false, {0, 1, 0, 0, 740, 490});
-    addWindow(t, "CardUseTimes", dm.option_CardUseTimes, false, {0, 1, 0, 0, 589, 473});
-    addWindow(t, "RemoteOpenRelay", dm.option_RemoteOpenRelay, false, {0, 1, 0, 0, 620, 473});
-    addWindow(t, "TemperatureReport", dm.option_TemperatureReport, false, {0, 1, 0, 0, 610, 380});
-    addWindow(t, "InputCountReport", dm.option_InputCountReport, false, {0, 1, 0, 0, 578, 413});
-    t.push_back({"Update", "AutoUpdateTime", &dm.AutoUpdateTime, 0});
-    t.push_back({"Update", "AutoUpdateIndex", &dm.AutoUpdateIndex, 0});
-    t.push_back({"Update", "AutoUpdateEnabled", &dm.AutoUpdateEnabled, 0});
-    t.push_back({"Users", "ShowPic", &ShowUserPicture, 1});
-    t.push_back({"Users", "ShowDigitalInputNotification", &ShowInputNotification, 1});
-    t.push_back({"Users", "IntervalDigitalInputNotification", &InputNotificationInterval, 30});
-    t.push_back({"OpenRemote", "ShowAll", &OpenRemoteShowAll, 0});
-    t.push_back({"RTC", "AutoSet", &dm.option_Controller_AutoSet_RTC, 1});
-    t.push_back({"Controller", "WatchOnline", &dm.option_Controller_WatchOnline, 1});
-    t.push_back({"Software", "Skin", &dm.option_Skin, 0, ""});
-    t.push_back({"WorkTime", "UsePause", &dm.option_CalcWorkTime_via_Pause_check, 1});
-    t.push_back({"WorkTime", "Amount", &dm.option_CalcWorkTime_via_Pause_amount, 6});
-    t.push_back({"WorkTime", "Index", &dm.option_CalcWorkTime_via_Pause_index, 0});
-    t.push_back({"WorkTimeUnspecified", "Low", &dm.worktimeUnspecified_Low, 480});
-    t.push_back({"WorkTimeUnspecified", "High", &dm.worktimeUnspecified_High, 510});
-    addWindow(t, "Query_UserAccess", dm.option_UserAccessQuery, false, {0, 1, 0, 0, 840, 400});
-    addWindow(t, "Query_Logs", dm.option_QueryLogs, false, {0, 1, 0, 0, 920, 575});
+    t.push_back(key(Setting::UpdaterPort, &::UpdaterPort));
+    t.push_back(key(Setting::ServerIP, &::ServerIP));
+    t.push_back(key(Setting::ServerPort, &::ServerPort));
+    t.push_back(key(Setting::ServerTimeout, &::ServerTimeout));
+    t.push_back(key(Setting::Regula7017, &dm.option_Regula7017));
+    t.push_back(key(Setting::Regula7017ReadEGN, &dm.option_Regula7017_ReadEGN));
+    t.push_back(key(Setting::Regula7017ReadDocN, &dm.option_Regula7017_ReadDocN));
+    t.push_back(key(Setting::Regula7017ReadPicture, &dm.option_Regula7017_ReadPiture));
+    addWindow(t, Setting::Window::CardTracking, dm.option_CardTracking, true, {0, 1, 0, 0, 700, 400});
+    addWindow(t, Setting::Window::InvalidAccess, dm.option_InvalidAccess, true, {0, 1, 0, 0, 700, 400});
+    addWindow(t, Setting::Window::ChronologicalQuery, dm.option_ChronologicalQuery, true, {0, 1, 0, 0, 1000, 500});
+    addWindow(t, Setting::Window::HereOrNot, dm.option_HereOrNot, false, {0, 1, 0, 0, 630, 480});
+    addWindow(t, Setting::Window::QueryHourEntrance, dm.option_QueryHourEntracnce, false, {0, 1, 0, 0, 750, 460});
+    addWindow(t, Setting::Window::SnapShotViewer, dm.option_SnapShotViewer, false, {0, 1, 0, 0, 740, 490});
+    addWindow(t, Setting::Window::WorkTime, dm.option_WorkTime, false, {0, 1, 0, 0, 740, 490});
+    addWindow(t, Setting::Window::CardUseTimes, dm.option_CardUseTimes, false, {0, 1, 0, 0, 589, 473});
+    addWindow(t, Setting::Window::RemoteOpenRelay, dm.option_RemoteOpenRelay, false, {0, 1, 0, 0, 620, 473});
+    addWindow(t, Setting::Window::TemperatureReport, dm.option_TemperatureReport, false, {0, 1, 0, 0, 610, 380});
+    addWindow(t, Setting::Window::InputCountReport, dm.option_InputCountReport, false, {0, 1, 0, 0, 578, 413});
+    t.push_back(key(Setting::AutoUpdateTime, &dm.AutoUpdateTime));
+    t.push_back(key(Setting::AutoUpdateIndex, &dm.AutoUpdateIndex));
+    t.push_back(key(Setting::AutoUpdateEnabled, &dm.AutoUpdateEnabled));
+    t.push_back(key(Setting::ShowUserPicture, &::ShowUserPicture));
+    t.push_back(key(Setting::ShowInputNotification, &::ShowInputNotification));
+    t.push_back(key(Setting::InputNotificationInterval, &::InputNotificationInterval));
+    t.push_back(key(Setting::OpenRemoteShowAll, &::OpenRemoteShowAll));
+    t.push_back(key(Setting::ControllerAutoSetRTC, &dm.option_Controller_AutoSet_RTC));
+    t.push_back(key(Setting::ControllerWatchOnline, &dm.option_Controller_WatchOnline));
+    t.push_back(key(Setting::Skin, &dm.option_Skin));
+    t.push_back(key(Setting::WorkTimeUsePause, &dm.option_CalcWorkTime_via_Pause_check));
+    t.push_back(key(Setting::WorkTimePauseAmount, &dm.option_CalcWorkTime_via_Pause_amount));
+    t.push_back(key(Setting::WorkTimePauseIndex, &dm.option_CalcWorkTime_via_Pause_index));
+    t.push_back(key(Setting::WorkTimeUnspecifiedLow, &dm.worktimeUnspecified_Low));
+    t.push_back(key(Setting::WorkTimeUnspecifiedHigh, &dm.worktimeUnspecified_High));
+    addWindow(t, Setting::Window::UserAccessQuery, dm.option_UserAccessQuery, false, {0, 1, 0, 0, 840, 400});
+    addWindow(t, Setting::Window::QueryLogs, dm.option_QueryLogs, false, {0, 1, 0, 0, 920, 575});
     return t;
 }
 
@@ -167,11 +182,14 @@ bool TDM::DataModuleCreate()
     {
         TIniFile lang(LangFileName());
         if (lang.exists()) {
-            const qint64 l = lang.ReadInteger(QStringLiteral("Lang"), QStringLiteral("Current"), 0);
+            const qint64 l = lang.ReadInteger(QLatin1String(Setting::LanguageCurrent.section),
+                                              QLatin1String(Setting::LanguageCurrent.name),
+                                              Setting::LanguageCurrent.def);
             setLanguage(l >= 0 && l <= 5 ? static_cast<int>(l) : 0);
         } else {
             setLanguage(0);
-            lang.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), language());
+            lang.WriteInteger(QLatin1String(Setting::LanguageCurrent.section),
+                              QLatin1String(Setting::LanguageCurrent.name), language());
             if (!lang.UpdateFile())
                 qWarning().noquote() << "Cannot create" << LangFileName() << ":" << lang.errorString();
         }
@@ -207,6 +225,15 @@ void TDM::setLanguage(int lang)
     m_language = lang;
     UpdateLinkStamp();
     Q_EMIT languageChanged(lang);
+}
+
+void TDM::SaveLanguage()
+{
+    TIniFile ini(LangFileName());
+    ini.WriteInteger(QLatin1String(Setting::LanguageCurrent.section),
+                     QLatin1String(Setting::LanguageCurrent.name), m_language);
+    if (!ini.UpdateFile())
+        qWarning().noquote() << "Cannot write" << LangFileName() << ":" << ini.errorString();
 }
 
 void TDM::UpdateLinkStamp()
@@ -245,9 +272,10 @@ void TDM::ReadOptions()
         if (k.field != decltype(k.field)(&ServerTimeout)) // read below, with its clamp
             readKey(ini, k);
     // The answer time-out is at least 5000 ms and fits 16 bits.
-    const auto timeout = ini.value(QStringLiteral("Server"), QStringLiteral("Timeout"));
+    const auto timeout = ini.value(QLatin1String(Setting::ServerTimeout.section),
+                                   QLatin1String(Setting::ServerTimeout.name));
     const auto t = timeout ? TIniFile::parseInteger(*timeout) : std::nullopt;
-    ServerTimeout = ClampServerTimeout(t.value_or(5000));
+    ServerTimeout = ClampServerTimeout(t.value_or(Setting::ServerTimeout.def));
     UpdateLinkStamp();
     const quint16 amount = static_cast<quint16>(option_CalcWorkTime_via_Pause_amount & 0xFFFF);
     mins_ShiftFinish = option_CalcWorkTime_via_Pause_index == 0 ? static_cast<quint16>(amount * 60) : amount;
@@ -272,25 +300,32 @@ void TDM::WriteOptions()
     // 1. From [Updater] Port to [InputCountReport], in table order.
     for (const OptionKey& k : table) {
         writeKey(ini, k);
-        if (qstrcmp(k.section, "InputCountReport") == 0 && qstrcmp(k.key, "Height") == 0)
+        if (qstrcmp(k.section, Setting::Window::InputCountReport) == 0 && qstrcmp(k.key, "Height") == 0)
             break;
     }
     // 2. The rest in their fixed order.
+    namespace S = Setting;
     const std::pair<const char*, const char*> tail[] = {
-        {"WorkTimeUnspecified", "Low"}, {"WorkTimeUnspecified", "High"},
-        {"Update", "AutoUpdateTime"},   {"Update", "AutoUpdateIndex"},
-        {"Update", "AutoUpdateEnabled"}};
+        {S::WorkTimeUnspecifiedLow.section, S::WorkTimeUnspecifiedLow.name},
+        {S::WorkTimeUnspecifiedHigh.section, S::WorkTimeUnspecifiedHigh.name},
+        {S::AutoUpdateTime.section, S::AutoUpdateTime.name},
+        {S::AutoUpdateIndex.section, S::AutoUpdateIndex.name},
+        {S::AutoUpdateEnabled.section, S::AutoUpdateEnabled.name}};
     for (auto [s, k] : tail)
         writeKey(ini, *find(s, k));
     for (const OptionKey& k : table)
-        if (isSection(k, {"Query_UserAccess"}))
+        if (isSection(k, {Setting::Window::UserAccessQuery}))
             writeKey(ini, k);
     for (const OptionKey& k : table)
-        if (isSection(k, {"Query_Logs"}))
+        if (isSection(k, {Setting::Window::QueryLogs}))
             writeKey(ini, k);
     const std::pair<const char*, const char*> last[] = {
-        {"RTC", "AutoSet"},       {"Controller", "WatchOnline"}, {"Software", "Skin"},
-        {"WorkTime", "UsePause"}, {"WorkTime", "Amount"},        {"WorkTime", "Index"}};
+        {S::ControllerAutoSetRTC.section, S::ControllerAutoSetRTC.name},
+        {S::ControllerWatchOnline.section, S::ControllerWatchOnline.name},
+        {S::Skin.section, S::Skin.name},
+        {S::WorkTimeUsePause.section, S::WorkTimeUsePause.name},
+        {S::WorkTimePauseAmount.section, S::WorkTimePauseAmount.name},
+        {S::WorkTimePauseIndex.section, S::WorkTimePauseIndex.name}};
     for (auto [s, k] : last)
         writeKey(ini, *find(s, k));
     if (!ini.UpdateFile())
@@ -307,9 +342,15 @@ void TDM::WriteSingleOption(const QString& section, const QString& key, const QS
         qWarning().noquote() << "Cannot write" << ConfigFileName() << ":" << ini.errorString();
 }
 
-void TDM::WriteSingleOption(const QString& section, const QString& key, bool value)
+void TDM::writeSetting(const TSettingKey<bool>& k, bool value)
 {
-    WriteSingleOption(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSingleOption(QLatin1String(k.section), QLatin1String(k.name),
+                      value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+qint64 TDM::setting(const TSettingKey<qint64>& k) const
+{
+    return TIniFile(ConfigFileName()).ReadInteger(QLatin1String(k.section), QLatin1String(k.name), k.def);
 }
 
 bool TDM::CheckRights(int right, bool showMessage)

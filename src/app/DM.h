@@ -3,6 +3,7 @@
 // the configuration file, the language choice, the translator, the signed-in
 // operator and the client link. Created first, freed last.
 #include "app/LoggedUser.h"
+#include "app/Settings.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -41,8 +42,10 @@ public:
     void ReadOptions();
     void WriteOptions();
     // Writes one key at once and leaves every other line of the file as it was.
-    void WriteSingleOption(const QString& section, const QString& key, const QString& value);
-    void WriteSingleOption(const QString& section, const QString& key, bool value);
+    void writeSetting(const TSettingKey<bool>& key, bool value);
+    // Reads one key of the configuration file now (the default when missing
+    // or not a number).
+    qint64 setting(const TSettingKey<qint64>& key) const;
 
     // Right check (operator rights); shows the rights message when asked.
     bool CheckRights(int right, bool showMessage);
@@ -71,6 +74,8 @@ public:
     // 4 Macedonian, 5 German. A change emits languageChanged.
     int language() const { return m_language; }
     void setLanguage(int lang);
+    // Remembers the language in the language choice file for the next start.
+    void SaveLanguage();
     QString LanguageFile; // the language file found next to the program, if any
     TLoggedUser LoggedUser;
     QStringList RightNames;
@@ -123,6 +128,7 @@ Q_SIGNALS:
 
 private:
     void UpdateTimerTimer();
+    void WriteSingleOption(const QString& section, const QString& key, const QString& value);
     int m_language = 0;
     qint64 m_updateInterval = 0;
     QDeadlineTimer m_updateDue;

@@ -1,6 +1,7 @@
 // Readers of controller and device answers.
 #include "model/FrameReader.h"
 #include "model/Controller.h"
+#include "model/Store.h"
 #include "model/ControllerCamera.h"
 #include "model/ControllerDigitalInputs.h"
 #include "model/InputCount.h"
@@ -79,7 +80,14 @@ void readWorkstations(const TFrameBody& body, TDispatchContext&)
 
 void RegisterDeviceReaders(TReaderRegistry& r)
 {
-    r.list<TController>("controllerlist", ControllerList());
+    r.reader("controllerlist", [](const TFrameBody& body, TDispatchContext& ctx) {
+        // The grid is rebuilt also when the answer breaks off.
+        struct Told {
+            ~Told() { Store().controllersReplaced(); }
+        } told;
+        Store().controllersReplacing();
+        ListReader<TController>(ControllerList())(body, ctx);
+    });
     r.reader("getsinglecontroller", readSingleController);
     r.reader("controlleroperation", readControllerOperation);
     r.list<TRemoteOpen>("remote_relay_open", RemoteOpenList());

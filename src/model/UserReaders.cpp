@@ -3,6 +3,7 @@
 #include "model/Card.h"
 #include "model/LoginUser.h"
 #include "model/RecordReaders.h"
+#include "model/Store.h"
 #include "model/UserList.h"
 
 namespace {
@@ -13,9 +14,14 @@ namespace {
 // freed user.
 void readUserList(const TFrameBody& body, TDispatchContext&)
 {
+    Store().usersReplacing();
     FilteredUserList().clear();
     struct Refilter {
-        ~Refilter() { ApplyUserFilter(UserFilterText, UserFilterMode); }
+        ~Refilter()
+        {
+            ApplyUserFilter(UserFilterText, UserFilterMode);
+            Store().usersReplaced();
+        }
     } refilter;
     auto& list = UserList();
     list.reserve(body.size());

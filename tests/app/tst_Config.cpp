@@ -171,7 +171,7 @@ private Q_SLOTS:
                                   "[Users]\r\nShowPic=1\r\nView=1\r\n[Custom]\r\nKeep=me\r\n";
         writeAll(dir.filePath("Quorvel.config"), before);
         TDM dm(dir.path());
-        dm.WriteSingleOption("Users", "ShowPic", false);
+        dm.writeSetting(Setting::ShowUserPicture, false);
         QByteArray expected = before;
         expected.replace("ShowPic=1", "ShowPic=0");
         QCOMPARE(readAll(dir.filePath("Quorvel.config")), expected);

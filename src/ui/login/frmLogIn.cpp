@@ -333,9 +333,7 @@ void TfrmLogIn::cbLanguageChange(int index)
         return;
     const int lang = ui->cbLanguage->itemData(index).toInt();
     DM->setLanguage(lang);
-    TIniFile ini(DM->LangFileName());
-    ini.WriteInteger(QStringLiteral("Lang"), QStringLiteral("Current"), lang);
-    ini.UpdateFile();
+    DM->SaveLanguage();
     if (ClientThread)
         ClientThread->GetAdmins(handle(), 0);
 }

@@ -1,6 +1,7 @@
 #include "ui/main/MainViews.h"
 
 #include "model/Controller.h"
+#include "model/Store.h"
 #include "model/UserList.h"
 #include "ui/main/LogPages.h"
 
@@ -25,9 +26,26 @@ QVariant TUsersViewModel::data(const QModelIndex& index, int role) const
     }
 }
 
+TUsersViewModel::TUsersViewModel(QObject* parent) : QAbstractListModel(parent)
+{
+    connect(&Store(), &TStore::usersAboutToChange, this, &TUsersViewModel::beginChange);
+    connect(&Store(), &TStore::usersChanged, this, &TUsersViewModel::refresh);
+    connect(&Store(), &TStore::userRowChanged, this, &TUsersViewModel::refreshRow);
+}
+
+void TUsersViewModel::beginChange()
+{
+    if (m_resetting)
+        return;
+    m_resetting = true;
+    beginResetModel();
+}
+
 void TUsersViewModel::refresh()
 {
-    beginResetModel();
+    if (!m_resetting)
+        beginResetModel();
+    m_resetting = false;
     endResetModel();
 }
 
@@ -35,6 +53,13 @@ void TUsersViewModel::refreshRow(qsizetype row)
 {
     if (row >= 0 && row < FilteredUserList().size())
         emit dataChanged(index(int(row)), index(int(row)));
+}
+
+TControllerGridModel::TControllerGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    // The grid keeps its own rows: it is rebuilt once the store's list changed.
+    connect(&Store(), &TStore::controllersChanged, this, &TControllerGridModel::load);
+    connect(&Store(), &TStore::controllerStateChanged, this, &TControllerGridModel::UpdateControllerOnline);
 }
 
 int TControllerGridModel::rowCount(const QModelIndex& parent) const

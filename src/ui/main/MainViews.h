@@ -1,8 +1,8 @@
 #pragma once
 // Interim views of the main window's central area: the users (screen names of
 // the filtered list) and the controller grid with its state columns. They
-// read the process-wide lists and are replaced by the full user views and
-// controller panel; the main window talks to them only through the calls below.
+// read the lists of the store and follow its change signals; they are
+// replaced by the full user views and controller panel.
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <vector>
@@ -10,20 +10,25 @@
 class TUsersViewModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TUsersViewModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // The filtered list changed (count or order).
+    // The filtered list changed (count or order). Between beginChange() and
+    // refresh() the view does not read it.
+    void beginChange();
     void refresh();
     // One user of the filtered list changed in place.
     void refreshRow(qsizetype row);
+
+private:
+    bool m_resetting = false;
 };
 
 class TControllerGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { colNo, colIP, colPort, colDescription, colID, colStatus, colOnline, colCount };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TControllerGridModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

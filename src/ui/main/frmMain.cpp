@@ -8,8 +8,10 @@
 #include "link/LinkStatus.h"
 #include "model/Controller.h"
 #include "model/ControllerDigitalInputs.h"
+#include "model/EventApplier.h"
 #include "model/Holders.h"
 #include "model/MessageQueue.h"
+#include "model/Store.h"
 #include "model/User.h"
 #include "model/UserList.h"
 #include "platform/Dialogs.h"
@@ -38,8 +40,6 @@
 Q_LOGGING_CATEGORY(lcMain, "quorvel.ui.main")
 
 namespace {
-// Time one consumer step may take before it yields to the event loop.
-constexpr qint64 kStepBudgetNs = 6'000'000;
 constexpr int kMinLogLines = 100;
 constexpr int kMaxLogLines = 1'000'000;
 } // namespace
@@ -92,10 +92,24 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     }
     m_panels[4]->setToolTip(QStringLiteral("RX"));
 
-    tmrQueueCheck.setObjectName(QStringLiteral("tmrQueueCheck"));
-    tmrQueueCheck.setSingleShot(true);
-    tmrQueueCheck.setInterval(0);
-    connect(&tmrQueueCheck, &QTimer::timeout, this, &TfrmMain::tmrQueueCheckTimer);
+    // What the server pushes is applied to the store by the applier; the
+    // window shows what it tells and what the store says changed.
+    m_applier = new TEventApplier(this);
+    connect(m_applier, &TEventApplier::stepStarted, this, [this] {
+        for (auto* p : m_pages)
+            p->beginBatch();
+        m_details->beginBatch();
+    });
+    connect(m_applier, &TEventApplier::stepFinished, this, [this] {
+        for (auto* p : m_pages)
+            p->endBatch();
+        m_details->endBatch();
+        finishStep();
+    });
+    connect(m_applier, &TEventApplier::logLine, this, &TfrmMain::Log);
+    connect(m_applier, &TEventApplier::cardRead, this, &TfrmMain::onCardRead);
+    TStore& store = Store();
+    connect(&store, &TStore::usersChanged, this, &TfrmMain::RefreshUsersView);
     tmrPingServer.setObjectName(QStringLiteral("tmrPingServer"));
     tmrPingServer.setInterval(30000);
     connect(&tmrPingServer, &QTimer::timeout, this, &TfrmMain::tmrPingServerTimer);
@@ -129,12 +143,12 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(ui->cbShowPic, &QCheckBox::toggled, this, [](bool on) {
         ShowUserPicture = on;
         if (DM)
-            DM->WriteSingleOption(QStringLiteral("Users"), QStringLiteral("ShowPic"), on);
+            DM->writeSetting(Setting::ShowUserPicture, on);
     });
     connect(ui->cbShowInputNotification, &QCheckBox::toggled, this, [](bool on) {
         ShowInputNotification = on;
         if (DM)
-            DM->WriteSingleOption(QStringLiteral("Users"), QStringLiteral("ShowDigitalInputNotification"), on);
+            DM->writeSetting(Setting::ShowInputNotification, on);
     });
     connect(ui->btnUsersList, &QPushButton::clicked, this, [this] {
         ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
@@ -146,8 +160,6 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         ui->pcUsers->setCurrentIndex(at);
     });
 
-    connect(&MessageQueueList(), &TMessageQueueList::queued, this, &TfrmMain::scheduleQueueCheck);
-    MessageQueueList().setLogEventsWanted(true);
     TLinkStatus& link = LinkStatus();
     connect(&link, &TLinkStatus::logLine, this, &TfrmMain::Log);
     connect(&link, &TLinkStatus::connectionChanged, this, &TfrmMain::RepaintStatus);
@@ -160,10 +172,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
 
     int lines = kDefaultLogLines;
     if (DM)
-        lines = int(qBound(qint64(kMinLogLines),
-                           TIniFile(DM->ConfigFileName())
-                               .ReadInteger(QStringLiteral("Log"), QStringLiteral("MaxLines"), kDefaultLogLines),
-                           qint64(kMaxLogLines)));
+        lines = int(qBound(qint64(kMinLogLines), DM->setting(Setting::LogMaxLines), qint64(kMaxLogLines)));
     setMaxLogLines(lines);
 
     FormCreate();
@@ -171,8 +180,6 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
 
 TfrmMain::~TfrmMain()
 {
-    MessageQueueList().setLogEventsWanted(false);
-    tmrQueueCheck.stop();
     if (m_userPicture)
         delete m_userPicture.data();
 }
@@ -378,7 +385,7 @@ void TfrmMain::LogEvent(const QString& ctrl, const TUser& event)
 void TfrmMain::playSound(const QString& alias)
 {
     // A burst of events sounds once per consumer step.
-    if (m_inStep) {
+    if (m_applier->inStep()) {
         m_soundPending = true;
         return;
     }
@@ -608,7 +615,6 @@ void TfrmMain::acRefreshExecute()
 
 void TfrmMain::RefreshUsersView()
 {
-    m_users->refresh();
     ui->lblFilter->setText(QStringLiteral("Филтър (%1/%2)").arg(FilteredUserList().size()).arg(UserList().size()));
     ui->catMenu->setItemText(ui->catMenu->indexOf(ui->grpUsers),
                              QStringLiteral("Потребители: %1").arg(UserList().size()));
@@ -671,23 +677,17 @@ void TfrmMain::onResult(const QString& name, int code)
     } else if (is("uid_broadcast")) {
         // Pushed events are taken from MessageQueueList.
     } else if (is("userlist")) {
-        ShowProgressNotice(this, QStringLiteral("Зареждане данни за потребители..."), int(UserList().size()));
-        RefreshUsersView();
+        // The views were refreshed when the store took the list.
         CloseProgressNotice();
         Log(QStringLiteral("Данни за потребители заредени"), 4);
         ui->pLeftMenu->setEnabled(true);
         LinkStatus().setBroadcastsEnabled(true);
-        m_queueEnabled = true;
-        scheduleQueueCheck();
+        m_applier->start();
         tmrPingServerTimer();
     } else if (is("controllerlist")) {
-        ShowProgressNotice(this, QStringLiteral("Зареждане данни за контролери..."));
-        if (VerboseLog)
-            Log(QStringLiteral("Зареждане данни за контролери"), 255);
-        m_grid->load();
+        // The grid was rebuilt when the store took the list.
         if (VerboseLog)
             Log(QStringLiteral("Зареждане данни за контролери - завършено"), 255);
-        CloseProgressNotice();
         Log(QStringLiteral("Данни за контролери заредени"), 4);
     } else if (is("getlogstatus")) {
         const qint32 status = value.isValid() ? value.toInt() : LogStatus;
@@ -730,43 +730,9 @@ void TfrmMain::handleImportResult(qint32 status)
 
 // --- Pushed events ---------------------------------------------------------------------
 
-void TfrmMain::scheduleQueueCheck()
+bool TfrmMain::queueCheckRunning() const
 {
-    if (m_queueEnabled && !tmrQueueCheck.isActive())
-        tmrQueueCheck.start();
-}
-
-void TfrmMain::tmrQueueCheckTimer()
-{
-    auto& queue = MessageQueueList();
-    QElapsedTimer budget;
-    budget.start();
-    m_inStep = true;
-    for (auto* p : m_pages)
-        p->beginBatch();
-    m_details->beginBatch();
-    int taken = 0;
-    while (!queue.isEmpty()) {
-        if (taken > 0 && budget.nsecsElapsed() > kStepBudgetNs)
-            break;
-        // Taken off the queue first: it is freed after handling, also when that failed.
-        std::unique_ptr<TMessageQueue> entry = queue.takeFirst();
-        ++taken;
-        try {
-            HandleQueueEntry(*entry);
-        } catch (const std::exception& e) {
-            qCWarning(lcMain) << "pushed event dropped:" << e.what();
-        } catch (...) {
-            qCWarning(lcMain) << "pushed event dropped";
-        }
-    }
-    m_inStep = false;
-    for (auto* p : m_pages)
-        p->endBatch();
-    m_details->endBatch();
-    finishStep();
-    if (!queue.isEmpty())
-        tmrQueueCheck.start();
+    return m_applier->running();
 }
 
 void TfrmMain::finishStep()
@@ -783,176 +749,21 @@ void TfrmMain::finishStep()
     }
 }
 
-void TfrmMain::HandleQueueEntry(TMessageQueue& entry)
+void TfrmMain::onCardRead(const TController& c, const TUser& ev, const QString& device, bool known)
 {
-    switch (entry.fQueueMode) {
-    case qmUserEvent:
-        HandleUserEvent(entry);
-        break;
-    case qmControllerEvent:
-        HandleControllerEvent(entry);
-        break;
-    case qmLogEvent:
-        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
-            HandleLogEvent(*c);
-        break;
-    case qmTemperatureEvent:
-        // The temperature panel shows the readings; the state reaches the grid now.
-        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
-            UpdateControllerOnline(c->ID(), c->Online());
-        break;
-    case gmDigitalInputEvent:
-        // Shown by the digital-input panel and its notice.
-        break;
-    case qmLogUser: // a card event without its controller event
-    case qmNone:
-        break;
-    }
-}
-
-void TfrmMain::HandleUserEvent(TMessageQueue& entry)
-{
-    auto* u = dynamic_cast<TUser*>(entry.fQueueClass.get());
-    if (!u)
-        return;
-    switch (entry.fQueueAction) {
-    case qaAdd:
-        AddUserToLists(*u);
-        Log(QStringLiteral("Добавен потребител %1").arg(u->FullName()), 1);
-        break;
-    case qaEdit:
-        // A user this client never had is added rather than lost.
-        if (FindUserIndex(u->ID()) < 0)
-            AddUserToLists(*u);
-        else
-            ReplaceUserInLists(*u);
-        Log(QStringLiteral("Редактирани данни, потребител %1").arg(u->FullName()), 1);
-        break;
-    case qaDelete: {
-        QString message;
-        if (RemoveUserFromLists(*u, message) >= 0)
-            Log(message, 1);
-        break;
-    }
-    default:
-        break;
-    }
-    // The view is filtered again and shown once, whatever changed.
-    ApplyUserFilter(UserFilterText, UserFilterMode);
-    RefreshUsersView();
-}
-
-void TfrmMain::HandleControllerEvent(TMessageQueue& entry)
-{
-    auto* c = dynamic_cast<TController*>(entry.fQueueClass.get());
-    if (!c)
-        return;
-    const QString address = c->IP() + QLatin1Char(':') + QString::number(c->Port());
-    auto& list = ControllerList();
-    const qsizetype at = FindControllerIndex(c->ID());
-    switch (entry.fQueueAction) {
-    case qaAdd:
-        Log(QStringLiteral("Добавен контролер, параметри: %1").arg(address), 1);
-        list.append(c->Clone());
-        break;
-    case qaEdit:
-        if (at >= 0)
-            list.replace(at, c->Clone());
-        else
-            list.append(c->Clone());
-        Log(QStringLiteral("Коригирани данни за контролер %1").arg(address), 1);
-        break;
-    case qaDelete:
-        if (at >= 0) {
-            const TController* old = list.at(at);
-            Log(QStringLiteral("Премахнат контролер %1").arg(old->IP() + QLatin1Char(':') + QString::number(old->Port())), 1);
-            list.removeAt(at);
-        }
-        for (qsizetype i = 0; i < DigitalInputList().size(); ++i) {
-            if (qint64(DigitalInputList().at(i)->ID) == qint64(c->ID())) {
-                DigitalInputList().removeAt(i);
-                break;
-            }
-        }
-        break;
-    case qaError:
-        Log(QStringLiteral("Грешка при записване конфигурация на контролер %1 (%2)").arg(c->IP(), c->Description()), 3);
-        break;
-    default:
-        break;
-    }
-    m_grid->load();
-}
-
-void TfrmMain::HandleLogEvent(const TController& c)
-{
-    if (UpdateControllerOnline(c.ID(), c.Online()))
-        ui->KC->viewport()->update();
-    if (c.Online() != 0) {
-        // The card events that came with this state, in order.
-        auto& queue = MessageQueueList();
-        while (queue.first() && queue.first()->fQueueMode == qmLogUser) {
-            std::unique_ptr<TMessageQueue> e = queue.takeFirst();
-            if (auto* user = dynamic_cast<TUser*>(e->fQueueClass.get())) {
-                try {
-                    HandleCardEvent(c, *user);
-                } catch (const std::exception& ex) {
-                    qCWarning(lcMain) << "card event dropped:" << ex.what();
-                }
-            }
-        }
-    }
-    // The state line is written whatever follows in the queue.
-    const qsizetype at = FindControllerIndex(c.ID());
-    const quint8 previous = at >= 0 ? ControllerList().at(at)->LastOnline() : quint8(255);
-    for (const TLogLine& line : ControllerStateLines(c, previous))
-        Log(line.text, line.level);
-    if (at >= 0)
-        ControllerList().at(at)->setLastOnline(c.Online());
-}
-
-void TfrmMain::HandleCardEvent(const TController& c, const TUser& ev)
-{
-    if (ev.CARD() == 0)
-        return;
-    const quint8 state = ev.CardState();
-    const int reader = ev.RFID_Reader();
-    const QString readerText = QString::number(reader);
-    const QString readerDescription = reader >= 1 && reader <= 4 ? c.RFID_Description(reader) : QString();
-    const TCardOutcome outcome = CardOutcome(state);
-    if (CardLetThrough(state))
-        m_users->refreshRow(SetUserDirectionByCard(ev.DIRECTION(), ev.CARD()));
     const bool visible = IsEventVisible(c.IP());
-    const QString device = readerDescription.isEmpty()
-                               ? c.Description()
-                               : c.Description() + QStringLiteral(" (") + readerDescription + QLatin1Char(')');
-    if (state == 16) {
-        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: НЕИЗВЕСТЕН")
-                .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
-            2);
-        if (visible)
-            LogEvent(device, ev);
-    } else if (!ev.Name().isEmpty()) {
-        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта на четец %3 (%4), потребител: %5, %6")
-                .arg(c.IP(), c.Description(), readerText, readerDescription, ev.Name(), outcome.text),
-            outcome.level);
-        if (visible && ShowUserPicture) {
-            if (m_inStep) {
-                // Shown when the step ends; a burst keeps only what the window can show.
-                m_pendingNotices.push_back(ev.Clone());
-                while (m_pendingNotices.size() > size_t(TfrmUserPicture::kMaxFrames))
-                    m_pendingNotices.pop_front();
-            } else {
-                ShowUserNotice(ev);
-            }
+    if (known && visible && ShowUserPicture) {
+        if (m_applier->inStep()) {
+            // Shown when the step ends; a burst keeps only what the window can show.
+            m_pendingNotices.push_back(ev.Clone());
+            while (m_pendingNotices.size() > size_t(TfrmUserPicture::kMaxFrames))
+                m_pendingNotices.pop_front();
+        } else {
+            ShowUserNotice(ev);
         }
-        if (visible)
-            LogEvent(device, ev);
-        if (OnCardEvent)
-            OnCardEvent(ev);
-    } else {
-        Log(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: ЛИПСВА В БД!")
-                .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
-            2);
     }
+    if (visible)
+        LogEvent(device, ev);
+    if (known && OnCardEvent)
+        OnCardEvent(ev);
 }

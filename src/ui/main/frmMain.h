@@ -22,6 +22,7 @@ class TfrmMain;
 class TController;
 class TControllerGridModel;
 class TDetailsLogModel;
+class TEventApplier;
 class TLogPageModel;
 class TMessageQueue;
 class TUser;
@@ -73,11 +74,8 @@ public:
     QString statusText(int panel) const;
     QString statusHint(int panel) const;
     // The pushed-event consumer has started (the first user list arrived).
-    bool queueCheckRunning() const { return m_queueEnabled; }
+    bool queueCheckRunning() const;
 
-    // One step of the consumer: takes entries of MessageQueueList in order
-    // for a few milliseconds, then yields to the event loop.
-    void tmrQueueCheckTimer();
     void tmrPingServerTimer();
     void tmrNewVersionTimer();
     void ClockTimer();
@@ -93,7 +91,6 @@ public:
     // report's real-time mode hooks in here).
     static inline std::function<void(const TUser&)> OnCardEvent;
 
-    QTimer tmrQueueCheck;
     QTimer tmrPingServer;
     QTimer tmrNewVersion;
     QTimer tmrClock;
@@ -109,14 +106,9 @@ protected:
 
 private:
     void FormCreate();
-    void HandleQueueEntry(TMessageQueue& entry);
-    void HandleUserEvent(TMessageQueue& entry);
-    void HandleControllerEvent(TMessageQueue& entry);
-    void HandleLogEvent(const TController& controller);
-    void HandleCardEvent(const TController& controller, const TUser& event);
+    void onCardRead(const TController& controller, const TUser& event, const QString& device, bool known);
     bool IsEventVisible(const QString& address) const;
     void RefreshUsersView();
-    void scheduleQueueCheck();
     void finishStep();
     void requestScroll();
     void updateLogViews();
@@ -144,8 +136,7 @@ private:
     QPointer<TfrmUserPicture> m_userPicture;
     TSessionEnd m_session;
 
-    bool m_queueEnabled = false;
-    bool m_inStep = false;
+    TEventApplier* m_applier = nullptr;
     std::deque<std::unique_ptr<TUser>> m_pendingNotices; // card pop-ups of the current step
     bool m_soundPending = false;
     QTimer m_scrollTimer;

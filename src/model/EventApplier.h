@@ -1,0 +1,51 @@
+#pragma once
+// Applies what the server pushes (MessageQueueList) to the store, in arrival
+// order, and tells the windows what to show: log lines, card reads, and the
+// store's own change signals. Event-driven: it runs when an entry is queued,
+// takes entries for a few milliseconds, then yields to the event loop, so a
+// burst never stalls the screen. It takes nothing before start() (the main
+// window starts it once the first user list is in).
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class TController;
+class TMessageQueue;
+class TUser;
+
+class TEventApplier : public QObject {
+    Q_OBJECT
+public:
+    explicit TEventApplier(QObject* parent = nullptr);
+    ~TEventApplier() override;
+
+    void start();
+    bool running() const { return m_running; }
+    // True while a step runs (between stepStarted and stepFinished).
+    bool inStep() const { return m_inStep; }
+
+    // One step: takes entries in order until the queue is empty or the time
+    // budget is spent (at least one entry); schedules the next step when some
+    // are left.
+    void step();
+
+Q_SIGNALS:
+    void stepStarted();
+    void stepFinished();
+    void logLine(const QString& text, int level);
+    // A card read the log showed. device: the controller's description with
+    // the reader's in brackets. known: the card belongs to a card holder (the
+    // pop-up and the real-time report show it); an unknown card (state 16) is
+    // shown in the details list only.
+    void cardRead(const TController& controller, const TUser& event, const QString& device, bool known);
+
+private:
+    void schedule();
+    void apply(TMessageQueue& entry);
+    void applyLogEvent(const TController& controller);
+    void applyCardEvent(const TController& controller, const TUser& event);
+
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_inStep = false;
+};

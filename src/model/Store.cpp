@@ -1,0 +1,107 @@
+#include "model/Store.h"
+
+#include "model/Controller.h"
+#include "model/ControllerDigitalInputs.h"
+#include "model/User.h"
+#include "model/UserList.h"
+
+QString TStore::applyUserChange(TQueueAction action, const TUser& u)
+{
+    QString line;
+    Q_EMIT usersAboutToChange();
+    switch (action) {
+    case qaAdd:
+        AddUserToLists(u);
+        line = QStringLiteral("Добавен потребител %1").arg(u.FullName());
+        break;
+    case qaEdit:
+        // A user this client never had is added rather than lost.
+        if (FindUserIndex(u.ID()) < 0)
+            AddUserToLists(u);
+        else
+            ReplaceUserInLists(u);
+        line = QStringLiteral("Редактирани данни, потребител %1").arg(u.FullName());
+        break;
+    case qaDelete: {
+        QString message;
+        if (RemoveUserFromLists(u, message) >= 0)
+            line = message;
+        break;
+    }
+    default:
+        break;
+    }
+    // The view is filtered again and shown once, whatever changed.
+    ApplyUserFilter(UserFilterText, UserFilterMode);
+    Q_EMIT usersChanged();
+    return line;
+}
+
+void TStore::setDirectionByCard(quint8 direction, quint64 card)
+{
+    const qsizetype row = SetUserDirectionByCard(direction, card);
+    if (row >= 0)
+        Q_EMIT userRowChanged(row);
+}
+
+QList<TStore::TChangeLine> TStore::applyControllerChange(TQueueAction action, const TController& c)
+{
+    QList<TChangeLine> lines;
+    const QString address = c.IP() + QLatin1Char(':') + QString::number(c.Port());
+    auto& list = ControllerList();
+    const qsizetype at = FindControllerIndex(c.ID());
+    Q_EMIT controllersAboutToChange();
+    switch (action) {
+    case qaAdd:
+        lines.append({QStringLiteral("Добавен контролер, параметри: %1").arg(address)});
+        list.append(c.Clone());
+        break;
+    case qaEdit:
+        if (at >= 0)
+            list.replace(at, c.Clone());
+        else
+            list.append(c.Clone());
+        lines.append({QStringLiteral("Коригирани данни за контролер %1").arg(address)});
+        break;
+    case qaDelete:
+        if (at >= 0) {
+            const TController* old = list.at(at);
+            lines.append({QStringLiteral("Премахнат контролер %1")
+                              .arg(old->IP() + QLatin1Char(':') + QString::number(old->Port()))});
+            list.removeAt(at);
+        }
+        for (qsizetype i = 0; i < DigitalInputList().size(); ++i) {
+            if (qint64(DigitalInputList().at(i)->ID) == qint64(c.ID())) {
+                DigitalInputList().removeAt(i);
+                break;
+            }
+        }
+        break;
+    case qaError:
+        lines.append({QStringLiteral("Грешка при записване конфигурация на контролер %1 (%2)")
+                          .arg(c.IP(), c.Description()),
+                      3});
+        break;
+    default:
+        break;
+    }
+    Q_EMIT controllersChanged();
+    return lines;
+}
+
+quint8 TStore::takeLastOnline(quint32 id, quint8 online)
+{
+    const qsizetype at = FindControllerIndex(id);
+    if (at < 0)
+        return 255;
+    TController* c = ControllerList().at(at);
+    const quint8 previous = c->LastOnline();
+    c->setLastOnline(online);
+    return previous;
+}
+
+TStore& Store()
+{
+    static TStore store;
+    return store;
+}
