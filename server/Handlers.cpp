@@ -1,4 +1,5 @@
 #include "Handlers.h"
+#include "wire/Uids.h"
 
 #include "wire/Protocol.h"
 
@@ -135,7 +136,7 @@ void jobPositionList(TRequestContext& c)
 
 void workstations(TRequestContext& c)
 {
-    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String("workstation_list"))) {
+    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String(Uid::workstation_list))) {
         c.error(kErrorInvalidOperation);
         return;
     }
@@ -146,7 +147,7 @@ void workstations(TRequestContext& c)
 
 void workstationUsers(TRequestContext& c)
 {
-    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String("workstationuser_list"))) {
+    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String(Uid::workstationuser_list))) {
         c.error(kErrorInvalidOperation);
         return;
     }
@@ -332,43 +333,43 @@ void TRequestHandlers::add(int code, QStringList uids, bool needsSession, int ri
 void TRequestHandlers::installAll()
 {
     // Sign-in and operators: the list is what the sign-in window shows.
-    add(80, {"login"}, false, 0, operatorList);
-    add(252, {"l0g1n"}, false, 0, signIn);
+    add(80, {Uid::login}, false, 0, operatorList);
+    add(252, {Uid::l0g1n}, false, 0, signIn);
     // Start-up requests of the main window.
-    add(122, {"getlogstatus"}, true, 0, logStatus);
-    add(4, {"getcustomclient"}, true, 0, customClient);
-    add(81, {"getschedulelist"}, true, 0, scheduleList);
-    add(96, {"check_for_update"}, true, 0, checkForUpdate);
-    add(92, {"getdepartmentstream"}, true, 0, departmentStream);
-    add(121, {"job_position_list"}, true, 0, jobPositionList);
-    add(124, {"workstation_list", "workstation_add", "workstation_edit", "workstation_delete"},
+    add(122, {Uid::getlogstatus}, true, 0, logStatus);
+    add(4, {Uid::getcustomclient}, true, 0, customClient);
+    add(81, {Uid::getschedulelist}, true, 0, scheduleList);
+    add(96, {Uid::check_for_update}, true, 0, checkForUpdate);
+    add(92, {Uid::getdepartmentstream}, true, 0, departmentStream);
+    add(121, {Uid::job_position_list}, true, 0, jobPositionList);
+    add(124, {Uid::workstation_list, Uid::workstation_add, Uid::workstation_edit, Uid::workstation_delete},
         true, 0, workstations);
-    add(125, {"workstationuser_list", "workstationuser_add", "workstationuser_edit",
-              "workstationuser_delete"},
+    add(125, {Uid::workstationuser_list, Uid::workstationuser_add, Uid::workstationuser_edit,
+              Uid::workstationuser_delete},
         true, 0, workstationUsers);
     // Users.
-    add(224, {"userlist"}, true, 0, userList);
-    add(230, {"getsingleuser"}, true, 0, singleUser);
-    add(231, {"getcardlist"}, true, 0, userCards);
-    add(228, {"addedituser"}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, true); });
-    add(229, {"addedituser"}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, false); });
-    add(232, {"deleteuser"}, true, rightManageUsers, deleteUser);
-    add(39, {"check_user_exists"}, true, 0, checkUserExists);
-    add(16, {"cardoperation"}, true, rightManageUsers, cardOperation);
-    add(17, {"cardoperation"}, true, rightManageUsers, cardOperation);
-    add(18, {"cardoperation"}, true, rightManageUsers, cardOperation);
-    add(23, {"cardoperation"}, true, rightRemoteOpening, relayOpen);
-    add(21, {"uid_broadcast"}, true, 0, [](TRequestContext& c) { relayChange(c, 2, "ID_USER"); });
+    add(224, {Uid::userlist}, true, 0, userList);
+    add(230, {Uid::getsingleuser}, true, 0, singleUser);
+    add(231, {Uid::getcardlist}, true, 0, userCards);
+    add(228, {Uid::addedituser}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, true); });
+    add(229, {Uid::addedituser}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, false); });
+    add(232, {Uid::deleteuser}, true, rightManageUsers, deleteUser);
+    add(39, {Uid::check_user_exists}, true, 0, checkUserExists);
+    add(16, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
+    add(17, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
+    add(18, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
+    add(23, {Uid::cardoperation}, true, rightRemoteOpening, relayOpen);
+    add(21, {Uid::uid_broadcast}, true, 0, [](TRequestContext& c) { relayChange(c, 2, "ID_USER"); });
     // Controllers.
-    add(225, {"controllerlist"}, true, 0, controllerList);
-    add(9, {"getsinglecontroller"}, true, 0, singleController);
-    add(6, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
-    add(7, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
-    add(8, {"controlleroperation"}, true, rightManageControllers, controllerOperation);
-    add(5, {"uid_broadcast"}, true, 0,
+    add(225, {Uid::controllerlist}, true, 0, controllerList);
+    add(9, {Uid::getsinglecontroller}, true, 0, singleController);
+    add(6, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
+    add(7, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
+    add(8, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
+    add(5, {Uid::uid_broadcast}, true, 0,
         [](TRequestContext& c) { relayChange(c, 3, "ID_CONTROLLER"); });
     // The picture of a user has no command code of its own.
-    m_byUid.insert(QStringLiteral("getpicture"), Entry{{"getpicture"}, true, 0, picture});
+    m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }
 
 void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)

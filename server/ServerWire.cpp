@@ -1,4 +1,5 @@
 #include "ServerWire.h"
+#include "wire/Uids.h"
 
 #include "wire/JsonWriter.h"
 
@@ -113,7 +114,7 @@ QByteArray ErrorFrame(const QString& uid, const QByteArray& hndl, int code)
 QByteArray PushFrame(int source, int broadcastId, const QList<QByteArray>& elements)
 {
     TFrameHeader h;
-    h.uid = QStringLiteral("uid_broadcast");
+    h.uid = QLatin1String(Uid::uid_broadcast);
     h.extra = {{"SOURCE", source}, {"BROADCAST_ID", broadcastId}};
     TJsonWriter head;
     head.beginObject().field("SOURCE", source).field("BROADCAST_ID", broadcastId).endObject();

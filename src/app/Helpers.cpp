@@ -1,6 +1,7 @@
 #include "app/Helpers.h"
 
 #include "app/DM.h"
+#include "platform/DateTimeText.h"
 #include "platform/Shell.h"
 
 #include <QAbstractItemModel>
@@ -108,66 +109,38 @@ QString FormatDateTime(const QString& format, const QDateTime& dt)
 
 QString FormatDate(const QDate& d)
 {
-    return QLocale::c().toString(d, QStringLiteral("dd.MM.yyyy"));
+    return DateTimeText::formatDate(d);
 }
 
 QString FormatTime(const QTime& t)
 {
-    return QLocale::c().toString(t, QStringLiteral("hh:mm:ss"));
+    return DateTimeText::formatTime(t);
 }
 
 QString FormatDateTime(const QDateTime& dt)
 {
-    return QLocale::c().toString(dt, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    return DateTimeText::formatDateTime(dt);
 }
 
 std::optional<QDate> StrToDate(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})(?:\\.(\\d{1,4}))?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int d = m.captured(1).toInt();
-    const int mo = m.captured(2).toInt();
-    int y = QDate::currentDate().year();
-    if (m.capturedLength(3) > 0) {
-        y = m.captured(3).toInt();
-        if (m.capturedLength(3) <= 2)
-            y += QDate::currentDate().year() / 100 * 100;
-    }
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return DateTimeText::parseDate(text.toUtf8().toStdString(), QDate::currentDate().year());
 }
 
 std::optional<QTime> StrToTime(const QString& text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                  m.captured(4).isEmpty() ? 0 : m.captured(4).leftJustified(3, QChar('0')).toInt());
-    if (!t.isValid())
-        return std::nullopt;
-    return t;
+    return DateTimeText::parseTime(text.toUtf8().toStdString());
 }
 
+// What the operator types as a date and time needs the date: a time alone is
+// refused here (the server's fields may hold one, see the record readers).
 std::optional<QDateTime> StrToDateTime(const QString& text)
 {
-    const QString t = text.trimmed();
-    const int sp = t.indexOf(QChar(' '));
-    const auto d = StrToDate(sp < 0 ? t : t.left(sp));
-    if (!d)
+    const auto parts = DateTimeText::parseDateTime(text.toUtf8().toStdString(),
+                                                   QDate::currentDate().year(), false);
+    if (!parts)
         return std::nullopt;
-    if (sp < 0)
-        return QDateTime(*d, QTime(0, 0));
-    const auto tm = StrToTime(t.mid(sp + 1));
-    if (!tm)
-        return std::nullopt;
-    return QDateTime(*d, *tm);
+    return QDateTime(parts->date, parts->time.isValid() ? parts->time : QTime(0, 0));
 }
 
 bool IsValidDate(const QString& text)

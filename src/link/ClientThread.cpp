@@ -1,4 +1,5 @@
 #include "link/ClientThread.h"
+#include "wire/Uids.h"
 
 #include "wire/JsonWriter.h"
 #include "link/LinkStatus.h"
@@ -153,7 +154,7 @@ void TClientThread::AddSQLRequest(const QString& UID, const QString& qry, quint8
                 ServerResponseQueue.erase(it);
                 break;
             }
-            if (m.UID() != QLatin1String("check_for_update"))
+            if (m.UID() != QLatin1String(Uid::check_for_update))
                 LinkStatus().log(QStringLiteral("Заявката вече е изпратена."), 0);
             return;
         }
@@ -173,7 +174,7 @@ void TClientThread::SetAcknowledged(const QString& UID)
         if (!m.Checked() || m.Acknowledged() || m.Responded() || m.UID() != UID)
             continue;
         m.setAcknowledged(true);
-        if (m.UID().startsWith(QLatin1String("uid_broadcast")))
+        if (m.UID().startsWith(QLatin1String(Uid::uid_broadcast)))
             m.setResponded(true);
         rearm();
         return;

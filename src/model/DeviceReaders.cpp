@@ -1,5 +1,6 @@
 // Readers of controller and device answers.
 #include "model/FrameReader.h"
+#include "wire/Uids.h"
 #include "model/Controller.h"
 #include "model/Store.h"
 #include "model/ControllerCamera.h"
@@ -80,7 +81,7 @@ void readWorkstations(const TFrameBody& body, TDispatchContext&)
 
 void RegisterDeviceReaders(TReaderRegistry& r)
 {
-    r.reader("controllerlist", [](const TFrameBody& body, TDispatchContext& ctx) {
+    r.reader(Uid::controllerlist, [](const TFrameBody& body, TDispatchContext& ctx) {
         // The grid is rebuilt also when the answer breaks off.
         struct Told {
             ~Told() { Store().controllersReplaced(); }
@@ -88,20 +89,20 @@ void RegisterDeviceReaders(TReaderRegistry& r)
         Store().controllersReplacing();
         ListReader<TController>(ControllerList())(body, ctx);
     });
-    r.reader("getsinglecontroller", readSingleController);
-    r.reader("controlleroperation", readControllerOperation);
-    r.list<TRemoteOpen>("remote_relay_open", RemoteOpenList());
-    r.reader("timezone_get", readTimeZone);
-    r.list<TSnapShot>("get_snapshot_list", SnapShotList());
-    r.reader("get_single_snapshot", readSingleSnapshot);
-    r.reader("get_camera_preview_snapshot", readSingleSnapshot);
-    r.list<TControllerCamera>("controller_camera_list_get", ControllerCameraList());
-    r.list<TInputCount>("getinputcount", InputCountList());
-    r.list<TTemperature>("temperature_list", TemperatureList());
-    r.list<TScheduleOutput>("schedule_output_list", ScheduleOutputList());
-    r.list<TControllerDigitalInputs>("digital_inputs_list", DigitalInputList());
-    r.list<TZone>("zone_list", ZoneList());
-    r.list<TZone>("report_zone", ZoneReportList());
-    r.reader("workstation_list", readWorkstations);
-    r.list<TWorkstationUser>("workstationuser_list", WorkstationUserList());
+    r.reader(Uid::getsinglecontroller, readSingleController);
+    r.reader(Uid::controlleroperation, readControllerOperation);
+    r.list<TRemoteOpen>(Uid::remote_relay_open, RemoteOpenList());
+    r.reader(Uid::timezone_get, readTimeZone);
+    r.list<TSnapShot>(Uid::get_snapshot_list, SnapShotList());
+    r.reader(Uid::get_single_snapshot, readSingleSnapshot);
+    r.reader(Uid::get_camera_preview_snapshot, readSingleSnapshot);
+    r.list<TControllerCamera>(Uid::controller_camera_list_get, ControllerCameraList());
+    r.list<TInputCount>(Uid::getinputcount, InputCountList());
+    r.list<TTemperature>(Uid::temperature_list, TemperatureList());
+    r.list<TScheduleOutput>(Uid::schedule_output_list, ScheduleOutputList());
+    r.list<TControllerDigitalInputs>(Uid::digital_inputs_list, DigitalInputList());
+    r.list<TZone>(Uid::zone_list, ZoneList());
+    r.list<TZone>(Uid::report_zone, ZoneReportList());
+    r.reader(Uid::workstation_list, readWorkstations);
+    r.list<TWorkstationUser>(Uid::workstationuser_list, WorkstationUserList());
 }

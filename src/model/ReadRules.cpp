@@ -1,5 +1,7 @@
 #include "model/ReadRules.h"
 
+#include "platform/DateTimeText.h"
+
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -17,30 +19,6 @@ std::function<TDateTime()>& nowSource()
 {
     static std::function<TDateTime()> s;
     return s;
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Reads 1..maxDigits decimal digits at pos; -1 when there is none.
-int digits(std::string_view s, size_t& pos, int maxDigits, int* count = nullptr)
-{
-    int v = 0;
-    int n = 0;
-    while (pos < s.size() && n < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
-        v = v * 10 + (s[pos] - '0');
-        ++pos;
-        ++n;
-    }
-    if (count)
-        *count = n;
-    return n == 0 ? -1 : v;
 }
 
 TDateTime combine(qint64 days, qint64 ms)
@@ -203,90 +181,32 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 
 std::optional<TDateTime> ParseDate(std::string_view text)
 {
-    const std::string_view s = trimmed(text);
-    size_t p = 0;
-    const int d = digits(s, p, 2);
-    if (d < 0 || p >= s.size() || s[p] != '.')
+    const auto d = DateTimeText::parseDate(text, ToQDate(Now()).year());
+    if (!d)
         return std::nullopt;
-    ++p;
-    const int m = digits(s, p, 2);
-    if (m < 0)
-        return std::nullopt;
-    int y = 0;
-    if (p == s.size()) {
-        y = ToQDate(Now()).year();
-    } else {
-        if (s[p] != '.')
-            return std::nullopt;
-        ++p;
-        int n = 0;
-        y = digits(s, p, 4, &n);
-        if (y < 0 || p != s.size())
-            return std::nullopt;
-        if (n <= 2)
-            y += ToQDate(Now()).year() / 100 * 100;
-    }
-    if (y < 1)
-        return std::nullopt;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return std::nullopt;
-    return double(date.toJulianDay() - kJulianDayOfZero);
+    return double(d->toJulianDay() - kJulianDayOfZero);
 }
 
 std::optional<TDateTime> ParseTime(std::string_view text)
 {
-    const std::string_view s = trimmed(text);
-    size_t p = 0;
-    const int h = digits(s, p, 2);
-    if (h < 0 || p >= s.size() || s[p] != ':')
+    const auto t = DateTimeText::parseTime(text);
+    if (!t)
         return std::nullopt;
-    ++p;
-    const int n = digits(s, p, 2);
-    if (n < 0)
-        return std::nullopt;
-    int sec = 0;
-    int ms = 0;
-    if (p < s.size()) {
-        if (s[p] != ':')
-            return std::nullopt;
-        ++p;
-        sec = digits(s, p, 2);
-        if (sec < 0)
-            return std::nullopt;
-        if (p < s.size()) {
-            if (s[p] != '.')
-                return std::nullopt;
-            ++p;
-            int count = 0;
-            ms = digits(s, p, 3, &count);
-            if (ms < 0)
-                return std::nullopt;
-            for (; count < 3; ++count)
-                ms *= 10;
-        }
-    }
-    if (p != s.size() || h > 23 || n > 59 || sec > 59)
-        return std::nullopt;
-    return EncodeTime(h, n, sec, ms);
+    return EncodeTime(t->hour(), t->minute(), t->second(), t->msec());
 }
 
 std::optional<TDateTime> ParseDateTime(std::string_view text)
 {
-    const std::string_view s = trimmed(text);
-    const size_t blank = s.find_first_of(" \t");
-    if (blank == std::string_view::npos) {
-        if (s.find(':') != std::string_view::npos)
-            return ParseTime(s);
-        return ParseDate(s);
-    }
-    const auto d = ParseDate(s.substr(0, blank));
-    if (!d)
+    const auto parts = DateTimeText::parseDateTime(text, ToQDate(Now()).year(), true);
+    if (!parts)
         return std::nullopt;
-    const auto t = ParseTime(s.substr(blank + 1));
-    if (!t)
-        return std::nullopt;
-    return *d >= 0 ? *d + *t : *d - *t;
+    const TDateTime t = parts->time.isValid() ? EncodeTime(parts->time.hour(), parts->time.minute(),
+                                                           parts->time.second(), parts->time.msec())
+                                              : 0;
+    if (!parts->date.isValid())
+        return t;
+    const TDateTime d = double(parts->date.toJulianDay() - kJulianDayOfZero);
+    return d >= 0 ? d + t : d - t;
 }
 
 std::optional<TDateTime> Parse(std::string_view text, TDateKind kind)
@@ -390,12 +310,12 @@ TDateTime TimePart(TDateTime v)
 
 QString FormatDate(TDateTime v)
 {
-    return ToQDate(v).toString(QStringLiteral("dd.MM.yyyy"));
+    return DateTimeText::formatDate(ToQDate(v));
 }
 
 QString FormatTime(TDateTime v)
 {
-    return ToQTime(v).toString(QStringLiteral("HH:mm:ss"));
+    return DateTimeText::formatTime(ToQTime(v));
 }
 
 QString FormatDateTime(TDateTime v)

@@ -1,5 +1,6 @@
 // Readers of report, query and administration answers.
 #include "model/FrameReader.h"
+#include "wire/Uids.h"
 #include "model/CardTracking.h"
 #include "model/Coordinator.h"
 #include "model/DBFileName.h"
@@ -89,22 +90,22 @@ TFrameReader templateListReader(TOwnerList<T>& (*list)(), bool* valid)
 
 void RegisterReportReaders(TReaderRegistry& r)
 {
-    r.reader("db_getlist", readBackupList);
-    r.list<TQueryChronological>("report_chronological", ChronologicalList());
-    r.list<TQueryUserAccess>("report_user_access", UserAccessList());
-    r.reader("email_settings_load", readEmailSettings);
-    r.list<TCardTracking>("card_tracking", CardTrackingList());
-    r.list<TInvalidAccess>("invalid_access", InvalidAccessList());
-    r.list<TemailItem>("email_schedule_list", EmailItemList());
-    r.list<TCoordinator>("software_user_incharge", CoordinatorList());
-    r.list<TQueryLogs>("query_logs", QueryLogsList());
-    r.reader("report_abonamenti", readAbonamenti);
-    r.list<TQueryLeaveReasons>("report_leave_reasons", LeaveReasonsReportList());
-    r.reader("get_leave_reasons", readLeaveReasonTexts);
-    r.reader("template_access_list",
+    r.reader(Uid::db_getlist, readBackupList);
+    r.list<TQueryChronological>(Uid::report_chronological, ChronologicalList());
+    r.list<TQueryUserAccess>(Uid::report_user_access, UserAccessList());
+    r.reader(Uid::email_settings_load, readEmailSettings);
+    r.list<TCardTracking>(Uid::card_tracking, CardTrackingList());
+    r.list<TInvalidAccess>(Uid::invalid_access, InvalidAccessList());
+    r.list<TemailItem>(Uid::email_schedule_list, EmailItemList());
+    r.list<TCoordinator>(Uid::software_user_incharge, CoordinatorList());
+    r.list<TQueryLogs>(Uid::query_logs, QueryLogsList());
+    r.reader(Uid::report_abonamenti, readAbonamenti);
+    r.list<TQueryLeaveReasons>(Uid::report_leave_reasons, LeaveReasonsReportList());
+    r.reader(Uid::get_leave_reasons, readLeaveReasonTexts);
+    r.reader(Uid::template_access_list,
                    templateListReader<TTemplateAccess>(&TemplateAccessList,
                                                        &TemplateAccessListValid));
-    r.reader("template_access_controller_list",
+    r.reader(Uid::template_access_controller_list,
                    templateListReader<TTemplateAccessController>(&TemplateControllerList,
                                                                  &TemplateListValid));
 }

@@ -1,5 +1,6 @@
 // Readers of shift, department, holiday, absence and work-time answers.
 #include "model/FrameReader.h"
+#include "wire/Uids.h"
 #include "model/Absence.h"
 #include "model/DaySchedule.h"
 #include "model/Department.h"
@@ -90,21 +91,21 @@ void readDaySchedules(const TFrameBody& body, TDispatchContext&)
 void RegisterScheduleReaders(TReaderRegistry& r)
 {
     InstallDepartmentNameLookup();
-    r.list<TDepartment>("getdepartmentlist", DepartmentList());
-    r.list<TJobPosition>("job_position_list", PositionList());
-    r.reader("getdepartmentstream", readDepartmentStream);
-    r.list<TRestInterval>("getrestintervals", RestIntervalList());
-    r.list<TSchedule>("getschedulelist", ScheduleList());
-    r.reader("report_worktime_advanced", readWorkTimeAdvanced);
-    r.list<TUserLateEarly>("report_user_late_early", UserLateEarlyList());
-    r.list<THoliday>("get_holiday_list", HolidayList());
-    r.reader("get_worktime_point", readWorktimePoint);
-    r.reader("get_absent_list_user", readAbsentListUser);
-    r.list<TAbsentReason>("get_absent_list", AbsentReasonList());
-    r.reader("get_day_schedule_user", readDaySchedules);
-    r.list<TVirtualDayOverUser>("virtual_dayover_list", VirtualDayOverList());
-    r.list<TVirtualDayOverUserDate>("virtual_dayover_date", VirtualDayOverDateList());
-    r.list<TWorkTemplate>("worktemplate_list", WorkTemplateList());
-    r.list<TDepartmentSchedule>("department_schedule_list", DepartmentScheduleList());
-    r.list<TSingleUserSchedule>("get_single_user_schedule", SingleUserScheduleList());
+    r.list<TDepartment>(Uid::getdepartmentlist, DepartmentList());
+    r.list<TJobPosition>(Uid::job_position_list, PositionList());
+    r.reader(Uid::getdepartmentstream, readDepartmentStream);
+    r.list<TRestInterval>(Uid::getrestintervals, RestIntervalList());
+    r.list<TSchedule>(Uid::getschedulelist, ScheduleList());
+    r.reader(Uid::report_worktime_advanced, readWorkTimeAdvanced);
+    r.list<TUserLateEarly>(Uid::report_user_late_early, UserLateEarlyList());
+    r.list<THoliday>(Uid::get_holiday_list, HolidayList());
+    r.reader(Uid::get_worktime_point, readWorktimePoint);
+    r.reader(Uid::get_absent_list_user, readAbsentListUser);
+    r.list<TAbsentReason>(Uid::get_absent_list, AbsentReasonList());
+    r.reader(Uid::get_day_schedule_user, readDaySchedules);
+    r.list<TVirtualDayOverUser>(Uid::virtual_dayover_list, VirtualDayOverList());
+    r.list<TVirtualDayOverUserDate>(Uid::virtual_dayover_date, VirtualDayOverDateList());
+    r.list<TWorkTemplate>(Uid::worktemplate_list, WorkTemplateList());
+    r.list<TDepartmentSchedule>(Uid::department_schedule_list, DepartmentScheduleList());
+    r.list<TSingleUserSchedule>(Uid::get_single_user_schedule, SingleUserScheduleList());
 }

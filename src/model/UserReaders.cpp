@@ -1,5 +1,6 @@
 // Readers of user, operator and card answers.
 #include "model/FrameReader.h"
+#include "wire/Uids.h"
 #include "model/Card.h"
 #include "model/LoginUser.h"
 #include "model/RecordReaders.h"
@@ -72,11 +73,11 @@ void readOperatorList(const TFrameBody& body, TDispatchContext&)
 
 void RegisterUserReaders(TReaderRegistry& r)
 {
-    r.reader("userlist", readUserList);
-    r.reader("getsingleuser", readSingleUser);
-    r.list<TCard>("getcardlist", CardList());
-    r.reader("login", readOperatorList);
-    r.list<TLoginUser>("software_user_rights", SoftwareUserRightsList());
-    r.list<TUser>("card_use_times", UsersHereList());
-    r.reader("user_here_or_not", readUsersHereOrNot);
+    r.reader(Uid::userlist, readUserList);
+    r.reader(Uid::getsingleuser, readSingleUser);
+    r.list<TCard>(Uid::getcardlist, CardList());
+    r.reader(Uid::login, readOperatorList);
+    r.list<TLoginUser>(Uid::software_user_rights, SoftwareUserRightsList());
+    r.list<TUser>(Uid::card_use_times, UsersHereList());
+    r.reader(Uid::user_here_or_not, readUsersHereOrNot);
 }

@@ -1,6 +1,7 @@
 // Requests for sign-in, operators and their rights, event queries and
 // reports, e-mail reports, database backup and restore, updates and files.
 #include "link/requests/RequestCommon.h"
+#include "wire/Uids.h"
 
 #include "model/Holders.h"
 
@@ -71,7 +72,7 @@ bool TClientThread::Login(quint32 hndl, const QString& username, const QString& 
     TJsonWriter w = Query();
     w.field("USERNAME", username);
     w.field("PASSWORD", password);
-    return Send(*this, "l0g1n", w, 252, hndl);
+    return Send(*this, Uid::l0g1n, w, 252, hndl);
 }
 
 bool TClientThread::GetAdmins(quint32 hndl, qint64 ID_USER)
@@ -79,14 +80,14 @@ bool TClientThread::GetAdmins(quint32 hndl, qint64 ID_USER)
     TJsonWriter w = Query();
     if (ID_USER != 0)
         w.field("ID_USER", ID_USER);
-    return Send(*this, "login", w, 80, hndl);
+    return Send(*this, Uid::login, w, 80, hndl);
 }
 
 bool TClientThread::CheckAdminExist(const QString& Username)
 {
     TJsonWriter w = Query();
     w.field("USERNAME", Username);
-    return Send(*this, "check_admin_exist", w, 115, 0);
+    return Send(*this, Uid::check_admin_exist, w, 115, 0);
 }
 
 bool TClientThread::AddAdmin(quint32 hndl, const QString& Username, const QString& Password,
@@ -99,7 +100,7 @@ bool TClientThread::AddAdmin(quint32 hndl, const QString& Username, const QStrin
     w.field("ACCESS_LEVEL", Access);
     writeRights(w, Controllers);
     writeCoordinators(w, CoordinatorList, CoordinatorType);
-    return Send(*this, "add_admin", w, 94, hndl, {.logFunc = true});
+    return Send(*this, Uid::add_admin, w, 94, hndl, {.logFunc = true});
 }
 
 bool TClientThread::EditAdmin(quint32 hndl, qint64 ID_ADMIN, const QString& Username,
@@ -119,28 +120,28 @@ bool TClientThread::EditAdmin(quint32 hndl, qint64 ID_ADMIN, const QString& User
         writeRights(w, Controllers);
         writeCoordinators(w, CoordinatorList, CoordinatorType);
     }
-    return Send(*this, "edit_admin", w, 95, hndl, {.logFunc = true});
+    return Send(*this, Uid::edit_admin, w, 95, hndl, {.logFunc = true});
 }
 
 bool TClientThread::DeleteAdmin(quint32 hndl, qint64 ID_EDIT_)
 {
     TJsonWriter w = Query();
     w.field("ID_EDIT", ID_EDIT_);
-    return Send(*this, "delete_admin", w, 82, hndl, {.logFunc = true});
+    return Send(*this, Uid::delete_admin, w, 82, hndl, {.logFunc = true});
 }
 
 bool TClientThread::GetSoftwareUserRights(quint32 hndl_, qint64 ID_User)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", ID_User);
-    return Send(*this, "software_user_rights", w, 114, hndl_);
+    return Send(*this, Uid::software_user_rights, w, 114, hndl_);
 }
 
 bool TClientThread::GetSoftwareUserInCharge(quint32 hndl_, qint64 ID_User)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", ID_User);
-    return Send(*this, "software_user_incharge", w, 126, hndl_);
+    return Send(*this, Uid::software_user_incharge, w, 126, hndl_);
 }
 
 // --- Event queries and reports ------------------------------------------------------------
@@ -151,13 +152,13 @@ bool TClientThread::ReportChronological(qint64 ID_USER, qint64 ID_DEPARTMENT,
                                         quint32 hndl_, quint32 ID_Tag)
 {
     Q_UNUSED(ID_Tag); // the request carries MOD 0
-    if (!CheckIdList("report_chronological", hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
+    if (!CheckIdList(Uid::report_chronological, hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
         return false;
     TJsonWriter w = Query();
     w.field("TABLE_NAME", kChronologicalTable);
     writeChronological(w, ID_USER, ID_DEPARTMENT, ID_JOB_POSITION, ID_CONTROLLERS, F::Date(D1_),
                        F::Date(D2_), Order_By);
-    return Send(*this, "report_chronological", w, 32, hndl_);
+    return Send(*this, Uid::report_chronological, w, 32, hndl_);
 }
 
 bool TClientThread::ReportAbonamenti(qint64 ID_USER, qint64 ID_DEPARTMENT, qint64 ID_JOB_POSITION,
@@ -166,12 +167,12 @@ bool TClientThread::ReportAbonamenti(qint64 ID_USER, qint64 ID_DEPARTMENT, qint6
                                      quint32 ID_Tag)
 {
     Q_UNUSED(ID_Tag); // the request carries MOD 0
-    if (!CheckIdList("report_abonamenti", hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
+    if (!CheckIdList(Uid::report_abonamenti, hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
         return false;
     TJsonWriter w = Query();
     writeChronological(w, ID_USER, ID_DEPARTMENT, ID_JOB_POSITION, ID_CONTROLLERS, F::Date(D1_),
                        F::Date(D2_), Order_By);
-    return Send(*this, "report_abonamenti", w, 75, hndl_);
+    return Send(*this, Uid::report_abonamenti, w, 75, hndl_);
 }
 
 bool TClientThread::ReportLeaveReasons(qint64 ID_USER, qint64 ID_DEPARTMENT,
@@ -179,20 +180,20 @@ bool TClientThread::ReportLeaveReasons(qint64 ID_USER, qint64 ID_DEPARTMENT,
                                        const QDateTime& D1_, const QDateTime& D2_, int Order_By,
                                        quint32 hndl_)
 {
-    if (!CheckIdList("report_leave_reasons", hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
+    if (!CheckIdList(Uid::report_leave_reasons, hndl_, "ID_CONTROLLER", ID_CONTROLLERS))
         return false;
     TJsonWriter w = Query();
     w.field("TABLE_NAME", kChronologicalTable);
     writeChronological(w, ID_USER, ID_DEPARTMENT, ID_JOB_POSITION, ID_CONTROLLERS,
                        F::DateTime(D1_), F::DateTime(D2_), Order_By);
     w.field("TYPE", 2);
-    return Send(*this, "report_leave_reasons", w, 76, hndl_);
+    return Send(*this, Uid::report_leave_reasons, w, 76, hndl_);
 }
 
 bool TClientThread::GetLeaveReasons(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "get_leave_reasons", w, 77, hndl_);
+    return Send(*this, Uid::get_leave_reasons, w, 77, hndl_);
 }
 
 bool TClientThread::SetLeaveReasons(qint64 ID_LOG, const QString& Reason, quint32 hndl_)
@@ -200,7 +201,7 @@ bool TClientThread::SetLeaveReasons(qint64 ID_LOG, const QString& Reason, quint3
     TJsonWriter w = Query();
     w.field("ID_LOG", ID_LOG);
     w.field("REASON", Reason);
-    return Send(*this, "set_leave_reasons", w, 78, hndl_);
+    return Send(*this, Uid::set_leave_reasons, w, 78, hndl_);
 }
 
 bool TClientThread::QueryUserAccess(qint64 ID_DEPARTMENT, qint64 ID_JOB_POSITION,
@@ -210,7 +211,7 @@ bool TClientThread::QueryUserAccess(qint64 ID_DEPARTMENT, qint64 ID_JOB_POSITION
     w.field("ID_DEPARTMENT", ID_DEPARTMENT);
     w.field("ID_JOB_POSITION", ID_JOB_POSITION);
     w.field("ID_CONTROLLER", ID_Controller);
-    return Send(*this, "report_user_access", w, 116, hndl_);
+    return Send(*this, Uid::report_user_access, w, 116, hndl_);
 }
 
 bool TClientThread::CardTracking(quint32 hndl, qint64 ID_USER, const QDate& D1_, const QDate& D2_)
@@ -221,19 +222,19 @@ bool TClientThread::CardTracking(quint32 hndl, qint64 ID_USER, const QDate& D1_,
         w.field("DATE_TO", F::Date(D2_));
     }
     w.field("ID_USER", ID_USER);
-    return Send(*this, "card_tracking", w, 51, hndl);
+    return Send(*this, Uid::card_tracking, w, 51, hndl);
 }
 
 bool TClientThread::InvalidAccess(quint32 hndl, const QDate& D1_, const QDate& D2_)
 {
     TJsonWriter w = periodQuery(D1_, D2_);
-    return Send(*this, "invalid_access", w, 57, hndl);
+    return Send(*this, Uid::invalid_access, w, 57, hndl);
 }
 
 bool TClientThread::GetCardUseTimes(quint32 hndl, const QDate& D1_, const QDate& D2_)
 {
     TJsonWriter w = periodQuery(D1_, D2_);
-    return Send(*this, "card_use_times", w, 49, hndl);
+    return Send(*this, Uid::card_use_times, w, 49, hndl);
 }
 
 bool TClientThread::GetUserHereOrNot(quint32 hndl, const QDate& D1_, qint64 ID_DEPARTMENT,
@@ -243,7 +244,7 @@ bool TClientThread::GetUserHereOrNot(quint32 hndl, const QDate& D1_, qint64 ID_D
     w.field("DATE_FROM", F::Date(D1_));
     w.field("ID_DEPARTMENT", ID_DEPARTMENT);
     w.field("ID_JOB_POSITION", ID_JOB_POSITION);
-    return Send(*this, "user_here_or_not", w, 50, hndl);
+    return Send(*this, Uid::user_here_or_not, w, 50, hndl);
 }
 
 bool TClientThread::GetUserLateEarly(quint32 hndl, qint64 ID_Controller, qint64 ID_DEPARTMENT,
@@ -261,19 +262,19 @@ bool TClientThread::GetUserLateEarly(quint32 hndl, qint64 ID_Controller, qint64 
     w.field("TIME_FROM", F::Time(T1));
     w.field("TIME_TO", F::Time(T2));
     w.field("DIRECTION", int(IsFirst));
-    return Send(*this, "report_user_late_early", w, 48, hndl);
+    return Send(*this, Uid::report_user_late_early, w, 48, hndl);
 }
 
 bool TClientThread::ReportRemoteOpenRelay(const QDate& D1_, const QDate& D2_, quint32 hndl_)
 {
     TJsonWriter w = periodQuery(D1_, D2_);
-    return Send(*this, "remote_relay_open", w, 35, hndl_);
+    return Send(*this, Uid::remote_relay_open, w, 35, hndl_);
 }
 
 bool TClientThread::ReportZone(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "report_zone", w, 113, hndl_);
+    return Send(*this, Uid::report_zone, w, 113, hndl_);
 }
 
 bool TClientThread::GetInputCount(quint32 hndl, qint64 ID_Controller, int div_, const QDate& D1_,
@@ -284,7 +285,7 @@ bool TClientThread::GetInputCount(quint32 hndl, qint64 ID_Controller, int div_, 
     w.field("DATE_FROM", F::Date(D1_));
     w.field("DATE_TO", F::Date(D2_));
     w.field("DIVIDE_BY", div_);
-    return Send(*this, "getinputcount", w, 41, hndl);
+    return Send(*this, Uid::getinputcount, w, 41, hndl);
 }
 
 bool TClientThread::GetTemperatureList(quint32 hndl_, const QDate& D1_, const QDate& D2_,
@@ -292,7 +293,7 @@ bool TClientThread::GetTemperatureList(quint32 hndl_, const QDate& D1_, const QD
 {
     TJsonWriter w = periodQuery(D1_, D2_);
     w.field("ID_CONTROLLER", ID_Controller);
-    return Send(*this, "temperature_list", w, 70, hndl_);
+    return Send(*this, Uid::temperature_list, w, 70, hndl_);
 }
 
 bool TClientThread::QueryLogs(qint64 ID_ADMIN, const QDate& D1_, const QDate& D2_,
@@ -309,13 +310,13 @@ bool TClientThread::QueryLogs(qint64 ID_ADMIN, const QDate& D1_, const QDate& D2
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "query_logs", w, 123, hndl_);
+    return Send(*this, Uid::query_logs, w, 123, hndl_);
 }
 
 bool TClientThread::GetLogStatus(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "getlogstatus", w, 122, hndl_);
+    return Send(*this, Uid::getlogstatus, w, 122, hndl_);
 }
 
 // --- E-mail reports, database, updates and files ------------------------------------------------
@@ -323,19 +324,19 @@ bool TClientThread::GetLogStatus(quint32 hndl_)
 bool TClientThread::emailGetList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "email_schedule_list", w, 58, hndl_);
+    return Send(*this, Uid::email_schedule_list, w, 58, hndl_);
 }
 
 bool TClientThread::emailSettings_Load(qint64 ID_Email, quint32 hndl_, quint32 ID_Tag)
 {
     TJsonWriter w = Query();
     w.field("ID_EMAIL", ID_Email);
-    return Send(*this, "email_settings_load", w, 46, hndl_, {.mod = ID_Tag});
+    return Send(*this, Uid::email_settings_load, w, 46, hndl_, {.mod = ID_Tag});
 }
 
 bool TClientThread::emailAddEdit(quint32 hndl, const TReqEmail& e)
 {
-    if (!CheckIdList("dummyexecsql", hndl, "ID_DEPARTMENT", e.id_department))
+    if (!CheckIdList(Uid::dummyexecsql, hndl, "ID_DEPARTMENT", e.id_department))
         return false;
     static const char* const days[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
                                         "FRIDAY", "SATURDAY", "SUNDAY"};
@@ -357,64 +358,64 @@ bool TClientThread::emailAddEdit(quint32 hndl, const TReqEmail& e)
     for (int i = 0; i < 7; ++i)
         w.field(days[i], e.day[size_t(i)]);
     w.field("LANGUAGE", e.lang);
-    return Send(*this, "dummyexecsql", w, 42, hndl);
+    return Send(*this, Uid::dummyexecsql, w, 42, hndl);
 }
 
 bool TClientThread::emailDelete(quint32 hndl_, qint64 ID_EDIT)
 {
     TJsonWriter w = Query();
     w.field("ID_EDIT", ID_EDIT);
-    return Send(*this, "dummyexecsql", w, 43, hndl_);
+    return Send(*this, Uid::dummyexecsql, w, 43, hndl_);
 }
 
 bool TClientThread::emailTest(const QString& recepients_, quint32 hndl_, quint32 ID_Tag)
 {
     TJsonWriter w = Query();
     w.field("RECEPIENTS", recepients_);
-    return Send(*this, "email_settings_test", w, 44, hndl_, {.mod = ID_Tag});
+    return Send(*this, Uid::email_settings_test, w, 44, hndl_, {.mod = ID_Tag});
 }
 
 bool TClientThread::DB_GetList(quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("FILENAME", "FILENAME");
-    return Send(*this, "db_getlist", w, 241, hndl_);
+    return Send(*this, Uid::db_getlist, w, 241, hndl_);
 }
 
 bool TClientThread::DB_BackUp(const QString& FileName_, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("FILENAME", FileName_);
-    return Send(*this, "db_backup", w, 240, hndl_);
+    return Send(*this, Uid::db_backup, w, 240, hndl_);
 }
 
 bool TClientThread::DB_Restore(const QString& FileName_, quint32 hndl_)
 {
     // The server restores from a file by this name: only a copy it listed itself.
     if (FileName_.isEmpty() || !BackupFileNames.contains(FileName_))
-        return Refuse("db_restore", hndl_,
+        return Refuse(Uid::db_restore, hndl_,
                       QStringLiteral("the file is not one of the server's backup copies"));
     TJsonWriter w = Query();
     w.field("FILENAME", FileName_);
-    return Send(*this, "db_restore", w, 242, hndl_);
+    return Send(*this, Uid::db_restore, w, 242, hndl_);
 }
 
 bool TClientThread::CheckForUpdate(quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("VERSION", m_stamp.version);
-    return Send(*this, "check_for_update", w, 96, hndl_);
+    return Send(*this, Uid::check_for_update, w, 96, hndl_);
 }
 
 bool TClientThread::DownloadFile(quint32 hndl, const QString& filename_)
 {
     TJsonWriter w = Query();
     w.field("FILENAME", filename_);
-    return Send(*this, "download_file", w, 197, hndl);
+    return Send(*this, Uid::download_file, w, 197, hndl);
 }
 
 bool TClientThread::GetCustomClient(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "getcustomclient", w, 4, hndl_);
+    return Send(*this, Uid::getcustomclient, w, 4, hndl_);
 }

@@ -2,6 +2,7 @@
 // controllers and other devices, access templates, zones, outputs and
 // workstations.
 #include "link/requests/RequestCommon.h"
+#include "wire/Uids.h"
 
 #include "model/Workstation.h"
 #include "model/WorkstationUser.h"
@@ -84,7 +85,7 @@ bool sendCards(TClientThread& link, quint8 code, quint32 hndl, const QString& su
         w.endObject();
     }
     w.endArray();
-    return Send(link, "cardoperation", w, code, hndl, {.suffix = suffix, .logFunc = true});
+    return Send(link, Uid::cardoperation, w, code, hndl, {.suffix = suffix, .logFunc = true});
 }
 
 // The controller keys of AddController and EditController, LOG_FUNC excluded.
@@ -130,10 +131,10 @@ void writeOutputTail(TJsonWriter& w, const TReqScheduleOutput& o)
 
 const char* workstationUid(int cmd, bool user)
 {
-    static const char* const ws[4] = {"workstation_list", "workstation_add", "workstation_edit",
-                                      "workstation_delete"};
-    static const char* const wu[4] = {"workstationuser_list", "workstationuser_add",
-                                      "workstationuser_edit", "workstationuser_delete"};
+    static const char* const ws[4] = {Uid::workstation_list, Uid::workstation_add, Uid::workstation_edit,
+                                      Uid::workstation_delete};
+    static const char* const wu[4] = {Uid::workstationuser_list, Uid::workstationuser_add,
+                                      Uid::workstationuser_edit, Uid::workstationuser_delete};
     if (cmd < 0 || cmd > 3)
         return nullptr;
     return user ? wu[cmd] : ws[cmd];
@@ -149,42 +150,42 @@ bool TClientThread::GetUserList(quint32 hndl, int forGroup)
 {
     TJsonWriter w = Query();
     w.field("FOR_GROUP", forGroup);
-    return Send(*this, "userlist", w, 224, hndl);
+    return Send(*this, Uid::userlist, w, 224, hndl);
 }
 
 bool TClientThread::GetSingleUser(quint32 hndl, qint64 ID_)
 {
     TJsonWriter w = Query();
     w.field("ID_EDIT", ID_);
-    return Send(*this, "getsingleuser", w, 230, hndl);
+    return Send(*this, Uid::getsingleuser, w, 230, hndl);
 }
 
 bool TClientThread::GetUserCardList(quint32 hndl, qint64 ID_)
 {
     TJsonWriter w = Query();
     w.field("ID_EDIT", ID_);
-    return Send(*this, "getcardlist", w, 231, hndl);
+    return Send(*this, Uid::getcardlist, w, 231, hndl);
 }
 
 bool TClientThread::userAdd(quint32 hndl, const TReqUser& user)
 {
     TJsonWriter w = Query();
     writeUser(w, user, 0);
-    return Send(*this, "addedituser", w, 228, hndl, {.logFunc = true});
+    return Send(*this, Uid::addedituser, w, 228, hndl, {.logFunc = true});
 }
 
 bool TClientThread::userEdit(quint32 hndl, const TReqUser& user, qint64 id_USER_)
 {
     TJsonWriter w = Query();
     writeUser(w, user, id_USER_);
-    return Send(*this, "addedituser", w, 229, hndl, {.logFunc = true});
+    return Send(*this, Uid::addedituser, w, 229, hndl, {.logFunc = true});
 }
 
 bool TClientThread::userDelete(quint32 hndl, qint64 ID_)
 {
     TJsonWriter w = Query();
     w.field("ID_EDIT", ID_);
-    return Send(*this, "deleteuser", w, 232, hndl, {.logFunc = true});
+    return Send(*this, Uid::deleteuser, w, 232, hndl, {.logFunc = true});
 }
 
 bool TClientThread::CheckUserExists(qint64 id_user_, const QString& minfo_, qint64 card_,
@@ -196,7 +197,7 @@ bool TClientThread::CheckUserExists(qint64 id_user_, const QString& minfo_, qint
     w.field("CARD_ID", card_);
     w.field("LICENSE_PLATE", lplate_);
     w.field("EXT_ID", F::IntOrZero(extid_));
-    return Send(*this, "check_user_exists", w, 39, 0);
+    return Send(*this, Uid::check_user_exists, w, 39, 0);
 }
 
 bool TClientThread::BroadcastUser(qint64 ID_USER, int action_)
@@ -204,7 +205,7 @@ bool TClientThread::BroadcastUser(qint64 ID_USER, int action_)
     TJsonWriter w = Query();
     w.field("ID_USER", ID_USER);
     w.field("BROADCAST_ID", action_);
-    return Send(*this, "uid_broadcast", w, 21, 0);
+    return Send(*this, Uid::uid_broadcast, w, 21, 0);
 }
 
 bool TClientThread::EnrollCard(quint32 hndl_, const QString& UID_Additional,
@@ -232,7 +233,7 @@ bool TClientThread::ScanCard(qint64 ID_Controller, int ID_Reader, quint32 hndl_,
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", ID_Controller);
     w.field("ID_READER", ID_Reader);
-    return Send(*this, "scan_card", w, 84, hndl_, {.suffix = UID_Additional});
+    return Send(*this, Uid::scan_card, w, 84, hndl_, {.suffix = UID_Additional});
 }
 
 bool TClientThread::RFID_Card_Upload(qint64 ID_Controller, quint32 hndl_, quint32 ID_Tag,
@@ -240,7 +241,7 @@ bool TClientThread::RFID_Card_Upload(qint64 ID_Controller, quint32 hndl_, quint3
 {
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", ID_Controller);
-    return Send(*this, "rfidcardupload", w, 20, hndl_, {.mod = ID_Tag, .suffix = ExtendedUID});
+    return Send(*this, Uid::rfidcardupload, w, 20, hndl_, {.mod = ID_Tag, .suffix = ExtendedUID});
 }
 
 bool TClientThread::ImportFile(const QString& FileName, const QByteArray& Data, int ImportType,
@@ -254,7 +255,7 @@ bool TClientThread::ImportFile(const QString& FileName, const QByteArray& Data, 
         w.value(quint8(b));
     w.endArray();
     w.field("TYPE", ImportType);
-    return Send(*this, "import_file", w, 196, hndl_);
+    return Send(*this, Uid::import_file, w, 196, hndl_);
 }
 
 // --- Departments and job positions ----------------------------------------------
@@ -262,7 +263,7 @@ bool TClientThread::ImportFile(const QString& FileName, const QByteArray& Data, 
 bool TClientThread::GetDepartmentStream(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "getdepartmentstream", w, 92, hndl_, {.forced = true});
+    return Send(*this, Uid::getdepartmentstream, w, 92, hndl_, {.forced = true});
 }
 
 bool TClientThread::DepartmentChange(quint32 hndl_, const QList<TReqDepartmentNode>& treeview,
@@ -273,7 +274,7 @@ bool TClientThread::DepartmentChange(quint32 hndl_, const QList<TReqDepartmentNo
         return false;
     TJsonWriter w = Query();
     w.field("DEPARTMENTS_CHR", tree);
-    return Send(*this, "department_change", w, 88, hndl_, {.logFunc = true});
+    return Send(*this, Uid::department_change, w, 88, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::DepartmentDelete(quint32 hndl_, const QList<TReqDepartmentNode>& treeview,
@@ -282,13 +283,13 @@ bool TClientThread::DepartmentDelete(quint32 hndl_, const QList<TReqDepartmentNo
                                      qint64 ID_Department_Deleted)
 {
     Q_UNUSED(str_bin); // kept by the departments window; the server is not told
-    if (!CheckIdList("department_change", hndl_, "ID_CHILDREN_DELETED", str_children))
+    if (!CheckIdList(Uid::department_change, hndl_, "ID_CHILDREN_DELETED", str_children))
         return false;
     TJsonWriter w = Query();
     w.field("DEPARTMENTS_CHR", F::DepartmentsChr(treeview, departments));
     w.field("ID_DEPARTMENT_DELETED", ID_Department_Deleted);
     w.field("ID_CHILDREN_DELETED", str_children);
-    return Send(*this, "department_change", w, 89, hndl_, {.logFunc = true});
+    return Send(*this, Uid::department_change, w, 89, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::DepartmentUserMove(quint32 hndl_, qint64 ID_Department, qint64 ID_User,
@@ -298,34 +299,34 @@ bool TClientThread::DepartmentUserMove(quint32 hndl_, qint64 ID_Department, qint
     w.field("ID_DEPARTMENT", ID_Department);
     w.field("ID_USER", ID_User);
     w.field("OPERATION", int(AddToDepartment));
-    return Send(*this, "department_user_change", w, 93, hndl_, {.logFunc = true});
+    return Send(*this, Uid::department_user_change, w, 93, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::AbonamentiForDepartment(qint64 user_, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", user_);
-    return Send(*this, "abonaments_for_department", w, 133, hndl_);
+    return Send(*this, Uid::abonaments_for_department, w, 133, hndl_);
 }
 
 bool TClientThread::AbonamentiForJobPosition(qint64 user_, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", user_);
-    return Send(*this, "abonaments_for_jobposition", w, 134, hndl_);
+    return Send(*this, Uid::abonaments_for_jobposition, w, 134, hndl_);
 }
 
 bool TClientThread::JobPositionList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "job_position_list", w, 121, hndl_);
+    return Send(*this, Uid::job_position_list, w, 121, hndl_);
 }
 
 bool TClientThread::JobPositionAdd(const QString& name, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("DESCRIPTION", name);
-    return Send(*this, "job_position_add", w, 117, hndl_);
+    return Send(*this, Uid::job_position_add, w, 117, hndl_);
 }
 
 bool TClientThread::JobPositionEdit(qint64 ID, const QString& name, int Movement, quint32 hndl_)
@@ -334,14 +335,14 @@ bool TClientThread::JobPositionEdit(qint64 ID, const QString& name, int Movement
     w.field("ID_JOB_POSITION", ID);
     w.field("DESCRIPTION", name);
     w.field("ORDER_ID", Movement);
-    return Send(*this, "job_position_edit", w, 118, hndl_);
+    return Send(*this, Uid::job_position_edit, w, 118, hndl_);
 }
 
 bool TClientThread::JobPositionDelete(qint64 ID, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_JOB_POSITION", ID);
-    return Send(*this, "job_position_delete", w, 119, hndl_);
+    return Send(*this, Uid::job_position_delete, w, 119, hndl_);
 }
 
 bool TClientThread::JobPositionUser(quint32 hndl_, qint64 ID_Job_Position, qint64 ID_User)
@@ -349,7 +350,7 @@ bool TClientThread::JobPositionUser(quint32 hndl_, qint64 ID_Job_Position, qint6
     TJsonWriter w = Query();
     w.field("ID_JOB_POSITION", ID_Job_Position);
     w.field("ID_USER", ID_User);
-    return Send(*this, "job_position_user", w, 120, hndl_);
+    return Send(*this, Uid::job_position_user, w, 120, hndl_);
 }
 
 // --- Controllers and devices ----------------------------------------------------
@@ -358,7 +359,7 @@ bool TClientThread::GetControllerList(quint32 hndl, int forGroup)
 {
     TJsonWriter w = Query();
     w.field("FOR_GROUP", forGroup);
-    return Send(*this, "controllerlist", w, 225, hndl);
+    return Send(*this, Uid::controllerlist, w, 225, hndl);
 }
 
 bool TClientThread::GetControllerSetup(qint64 ID_Controller, const QString& IP, int Port,
@@ -369,7 +370,7 @@ bool TClientThread::GetControllerSetup(qint64 ID_Controller, const QString& IP, 
     w.field("PORT", Port);
     w.field("PIN", PIN);
     w.field("ID_CONTROLLER", ID_Controller);
-    return Send(*this, "getsinglecontroller", w, 9, hndl_);
+    return Send(*this, Uid::getsinglecontroller, w, 9, hndl_);
 }
 
 bool TClientThread::AddController(const TReqController& c, quint32 hndl_,
@@ -377,7 +378,7 @@ bool TClientThread::AddController(const TReqController& c, quint32 hndl_,
 {
     TJsonWriter w = Query();
     writeController(w, 0, c);
-    return Send(*this, "controlleroperation", w, 6, hndl_,
+    return Send(*this, Uid::controlleroperation, w, 6, hndl_,
                 {.suffix = UID_Additional, .logFunc = true});
 }
 
@@ -386,7 +387,7 @@ bool TClientThread::EditController(qint64 ID_Controller_, const TReqController& 
 {
     TJsonWriter w = Query();
     writeController(w, ID_Controller_, c);
-    return Send(*this, "controlleroperation", w, 7, hndl_,
+    return Send(*this, Uid::controlleroperation, w, 7, hndl_,
                 {.suffix = UID_Additional, .logFunc = true});
 }
 
@@ -395,7 +396,7 @@ bool TClientThread::DeleteController(qint64 ID_Controller_, quint32 hndl_,
 {
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", ID_Controller_);
-    return Send(*this, "controlleroperation", w, 8, hndl_,
+    return Send(*this, Uid::controlleroperation, w, 8, hndl_,
                 {.suffix = UID_Additional, .logFunc = true});
 }
 
@@ -405,7 +406,7 @@ bool TClientThread::BroadcastController(qint64 ID_Controller_, int action_,
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", ID_Controller_);
     w.field("BROADCAST_ID", action_);
-    return Send(*this, "uid_broadcast", w, 5, 0, {.suffix = UID_Helper});
+    return Send(*this, Uid::uid_broadcast, w, 5, 0, {.suffix = UID_Helper});
 }
 
 bool TClientThread::ControllerRelayOpen(qint64 ID_Controller, int Relay, quint32 hndl_)
@@ -414,7 +415,7 @@ bool TClientThread::ControllerRelayOpen(qint64 ID_Controller, int Relay, quint32
     w.field("ID_CONTROLLER", ID_Controller);
     w.field("RELAY", Relay);
     w.field("ADMIN", m_stamp.operatorId);
-    return Send(*this, "cardoperation", w, 23, hndl_);
+    return Send(*this, Uid::cardoperation, w, 23, hndl_);
 }
 
 bool TClientThread::GetTimeZone(qint64 idController, int idZone, quint32 hndl_)
@@ -422,7 +423,7 @@ bool TClientThread::GetTimeZone(qint64 idController, int idZone, quint32 hndl_)
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", idController);
     w.field("TZ", idZone);
-    return Send(*this, "timezone_get", w, 160, hndl_);
+    return Send(*this, Uid::timezone_get, w, 160, hndl_);
 }
 
 bool TClientThread::SetTimeZone(qint64 ID_Controller, quint32 hndl_,
@@ -453,19 +454,19 @@ bool TClientThread::SetTimeZone(qint64 ID_Controller, quint32 hndl_,
         w.endArray();
     }
     w.endArray();
-    return Send(*this, "timezone_set", w, 161, hndl_);
+    return Send(*this, Uid::timezone_set, w, 161, hndl_);
 }
 
 bool TClientThread::GetDigitalInputList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "digital_inputs_list", w, 101, hndl_);
+    return Send(*this, Uid::digital_inputs_list, w, 101, hndl_);
 }
 
 bool TClientThread::GetControllerCameras(quint32 Hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "controller_camera_list_get", w, 24, Hndl_);
+    return Send(*this, Uid::controller_camera_list_get, w, 24, Hndl_);
 }
 
 bool TClientThread::SetControllerCameras(quint32 Hndl_,
@@ -489,7 +490,7 @@ bool TClientThread::SetControllerCameras(quint32 Hndl_,
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "controller_camera_list_set", w, 25, Hndl_, {.logFunc = true});
+    return Send(*this, Uid::controller_camera_list_set, w, 25, Hndl_, {.logFunc = true});
 }
 
 bool TClientThread::GetCameraTestSnapShot(quint32 hndl, const QString& ip_, int port_,
@@ -503,7 +504,7 @@ bool TClientThread::GetCameraTestSnapShot(quint32 hndl, const QString& ip_, int 
     w.field("USERNAME", user_);
     w.field("PASSWORD", pass_);
     w.field("IP", ip_);
-    return Send(*this, "get_camera_preview_snapshot", w, 40, hndl);
+    return Send(*this, Uid::get_camera_preview_snapshot, w, 40, hndl);
 }
 
 bool TClientThread::GetSnapShotList(quint32 hndl, qint64 ID_Controller, int ID_Reader,
@@ -514,7 +515,7 @@ bool TClientThread::GetSnapShotList(quint32 hndl, qint64 ID_Controller, int ID_R
     w.field("ID_READER", ID_Reader);
     w.field("D1", F::DateTime(D_From));
     w.field("D2", F::DateTime(D_To));
-    return Send(*this, "get_snapshot_list", w, 36, hndl);
+    return Send(*this, Uid::get_snapshot_list, w, 36, hndl);
 }
 
 bool TClientThread::GetSingleSnapShot(quint32 hndl, const QString& filename_, qint64 Offset)
@@ -522,14 +523,14 @@ bool TClientThread::GetSingleSnapShot(quint32 hndl, const QString& filename_, qi
     TJsonWriter w = Query();
     w.field("FILENAME", filename_);
     w.field("OFFSET", Offset);
-    return Send(*this, "get_single_snapshot", w, 38, hndl);
+    return Send(*this, Uid::get_single_snapshot, w, 38, hndl);
 }
 
 bool TClientThread::DeleteSnapShot(quint32 hndl, const QString& fileName_)
 {
     TJsonWriter w = Query();
     w.field("FILENAME", fileName_);
-    return Send(*this, "delete_snapshot", w, 37, hndl);
+    return Send(*this, Uid::delete_snapshot, w, 37, hndl);
 }
 
 // --- Access templates, zones, outputs and workstations ------------------------------
@@ -540,7 +541,7 @@ bool TClientThread::TemplateAccessList(int cmd, qint64 id, const QString& name, 
     w.field("CMD", cmd);
     w.field("ID", id);
     w.field("NAME", name);
-    return Send(*this, "template_access_list", w, 109, hndl_);
+    return Send(*this, Uid::template_access_list, w, 109, hndl_);
 }
 
 bool TClientThread::TemplateAccessController(int cmd, qint64 id_template,
@@ -561,32 +562,32 @@ bool TClientThread::TemplateAccessController(int cmd, qint64 id_template,
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "template_access_controller_list", w, 110, hndl_);
+    return Send(*this, Uid::template_access_controller_list, w, 110, hndl_);
 }
 
 bool TClientThread::TemplateAccessSet(int cmd, qint64 id_template, const QString& dept_user,
                                       quint32 hndl_)
 {
-    if (!CheckIdList("template_access_set", hndl_, "DEPT_USER", dept_user))
+    if (!CheckIdList(Uid::template_access_set, hndl_, "DEPT_USER", dept_user))
         return false;
     TJsonWriter w = Query();
     w.field("CMD", cmd);
     w.field("ID", id_template);
     w.field("DEPT_USER", dept_user);
-    return Send(*this, "template_access_set", w, 111, hndl_);
+    return Send(*this, Uid::template_access_set, w, 111, hndl_);
 }
 
 bool TClientThread::GetZonesList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "zone_list", w, 102, hndl_);
+    return Send(*this, Uid::zone_list, w, 102, hndl_);
 }
 
 bool TClientThread::ZoneAdd(const QString& name, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("DESCRIPTION", name);
-    return Send(*this, "zone_add", w, 103, hndl_);
+    return Send(*this, Uid::zone_add, w, 103, hndl_);
 }
 
 bool TClientThread::ZoneEdit(qint64 ID, const QString& name, quint32 hndl_)
@@ -594,14 +595,14 @@ bool TClientThread::ZoneEdit(qint64 ID, const QString& name, quint32 hndl_)
     TJsonWriter w = Query();
     w.field("ID_ZONE", ID);
     w.field("DESCRIPTION", name);
-    return Send(*this, "zone_edit", w, 105, hndl_);
+    return Send(*this, Uid::zone_edit, w, 105, hndl_);
 }
 
 bool TClientThread::ZoneDelete(qint64 ID, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_ZONE", ID);
-    return Send(*this, "zone_delete", w, 104, hndl_);
+    return Send(*this, Uid::zone_delete, w, 104, hndl_);
 }
 
 bool TClientThread::ZoneAssignController(qint64 ID_ZONE, qint64 ID_CONTROLLER, int value,
@@ -611,13 +612,13 @@ bool TClientThread::ZoneAssignController(qint64 ID_ZONE, qint64 ID_CONTROLLER, i
     w.field("ID_ZONE", ID_ZONE);
     w.field("ID_CONTROLLER", ID_CONTROLLER);
     w.field("VALUE", value);
-    return Send(*this, "zone_assign_controller", w, 112, hndl_);
+    return Send(*this, Uid::zone_assign_controller, w, 112, hndl_);
 }
 
 bool TClientThread::ScheduleOutputList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "schedule_output_list", w, 97, hndl_);
+    return Send(*this, Uid::schedule_output_list, w, 97, hndl_);
 }
 
 bool TClientThread::ScheduleOutputAdd(const TReqScheduleOutput& obj, quint32 hndl_)
@@ -625,7 +626,7 @@ bool TClientThread::ScheduleOutputAdd(const TReqScheduleOutput& obj, quint32 hnd
     TJsonWriter w = Query();
     w.field("ID_CONTROLLER", obj.ID_Controller);
     writeOutputTail(w, obj);
-    return Send(*this, "schedule_output_add", w, 98, hndl_, {.logFunc = true});
+    return Send(*this, Uid::schedule_output_add, w, 98, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::ScheduleOutputEdit(const TReqScheduleOutput& obj, quint32 hndl_)
@@ -634,14 +635,14 @@ bool TClientThread::ScheduleOutputEdit(const TReqScheduleOutput& obj, quint32 hn
     w.field("ID_CONTROLLER", obj.ID_Controller);
     w.field("ID", obj.ID);
     writeOutputTail(w, obj);
-    return Send(*this, "schedule_output_edit", w, 99, hndl_, {.logFunc = true});
+    return Send(*this, Uid::schedule_output_edit, w, 99, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::ScheduleOutputDelete(qint64 id, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID", id);
-    return Send(*this, "schedule_output_delete", w, 100, hndl_, {.logFunc = true});
+    return Send(*this, Uid::schedule_output_delete, w, 100, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::WorkstationCmd(quint32 hndl_, int Cmd, const TWorkstation* WS)

@@ -1,6 +1,7 @@
 // Requests about shifts, user schedules, work templates, work-time reports and
 // statutory forms, holidays, absences and the virtual start and end of a day.
 #include "link/requests/RequestCommon.h"
+#include "wire/Uids.h"
 
 using namespace Requests;
 namespace F = RequestFormat;
@@ -53,7 +54,7 @@ void writeHolidayTail(TJsonWriter& w, const TReqHoliday& h)
 bool TClientThread::GetScheduleList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "getschedulelist", w, 81, hndl_);
+    return Send(*this, Uid::getschedulelist, w, 81, hndl_);
 }
 
 bool TClientThread::AddSchedule(const QString& Name, const QTime& StarTime, const QTime& EndTime,
@@ -64,26 +65,26 @@ bool TClientThread::AddSchedule(const QString& Name, const QTime& StarTime, cons
     w.field("STARTTIME", F::Time(StarTime));
     w.field("ENDTIME", F::Time(EndTime));
     w.field("RESTCOUNT_INTERVALS", Interval);
-    return Send(*this, "addschedule", w, 83, hndl_, {.logFunc = true});
+    return Send(*this, Uid::addschedule, w, 83, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::DeleteSchedule(qint64 ID_Schedule, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_SCHEDULE", ID_Schedule);
-    return Send(*this, "deleteschedule", w, 85, hndl_, {.logFunc = true});
+    return Send(*this, Uid::deleteschedule, w, 85, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::ConfirmSchedule(const QString& Schedule, quint32 hndl_)
 {
     // The shift's own text, without an audit code.
-    return SendText(*this, "confirmschedule", Schedule, 86, hndl_);
+    return SendText(*this, Uid::confirmschedule, Schedule, 86, hndl_);
 }
 
 bool TClientThread::GetDepartmentScheduleList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "department_schedule_list", w, 107, hndl_);
+    return Send(*this, Uid::department_schedule_list, w, 107, hndl_);
 }
 
 bool TClientThread::DepartmentScheduleMove(quint32 hndl_, qint64 ID_Department, qint64 ID_Schedule,
@@ -93,14 +94,14 @@ bool TClientThread::DepartmentScheduleMove(quint32 hndl_, qint64 ID_Department, 
     w.field("ID_DEPARTMENT", ID_Department);
     w.field("ID_SCHEDULE", ID_Schedule);
     w.field("OPERATION", int(AddToDepartment));
-    return Send(*this, "department_schedule_move", w, 106, hndl_);
+    return Send(*this, Uid::department_schedule_move, w, 106, hndl_);
 }
 
 bool TClientThread::GetSingleUserSchedule(quint32 hndl, qint64 ID_USER_)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", ID_USER_);
-    return Send(*this, "get_single_user_schedule", w, 199, hndl);
+    return Send(*this, Uid::get_single_user_schedule, w, 199, hndl);
 }
 
 bool TClientThread::GetUserDaySchedule(quint32 hndl, const QString& ID_USER_, const QDate& D1_,
@@ -111,7 +112,7 @@ bool TClientThread::GetUserDaySchedule(quint32 hndl, const QString& ID_USER_, co
     w.field("DATE_FROM", F::Date(D1_));
     w.field("DATE_TO", F::Date(D2_));
     w.field("WITH_TEMPLATE", int(WithTemplate));
-    return Send(*this, "get_day_schedule_user", w, 65, hndl);
+    return Send(*this, Uid::get_day_schedule_user, w, 65, hndl);
 }
 
 bool TClientThread::SetUserDaySchedule(quint32 hndl, const QDate& D1_, const QDate& D2_,
@@ -129,27 +130,27 @@ bool TClientThread::SetUserDaySchedule(quint32 hndl, const QDate& D1_, const QDa
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "set_day_schedule_user", w, 64, hndl, {.logFunc = true});
+    return Send(*this, Uid::set_day_schedule_user, w, 64, hndl, {.logFunc = true});
 }
 
 bool TClientThread::Reschedule(quint32 hndl_, int Days)
 {
     TJsonWriter w = Query();
     w.field("DAYS", Days);
-    return Send(*this, "reschedule", w, 108, hndl_);
+    return Send(*this, Uid::reschedule, w, 108, hndl_);
 }
 
 bool TClientThread::WorkTemplateList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "worktemplate_list", w, 74, hndl_);
+    return Send(*this, Uid::worktemplate_list, w, 74, hndl_);
 }
 
 bool TClientThread::WorkTemplateAdd(const QString& name, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("DESCRIPTION", name);
-    return Send(*this, "worktemplate_add", w, 71, hndl_);
+    return Send(*this, Uid::worktemplate_add, w, 71, hndl_);
 }
 
 bool TClientThread::WorkTemplateEdit(qint64 ID, const QString& name, const QString& items,
@@ -159,14 +160,14 @@ bool TClientThread::WorkTemplateEdit(qint64 ID, const QString& name, const QStri
     w.field("ID_TEMPLATE", ID);
     w.field("DESCRIPTION", name);
     w.field("ITEMS", items);
-    return Send(*this, "worktemplate_edit", w, 72, hndl_);
+    return Send(*this, Uid::worktemplate_edit, w, 72, hndl_);
 }
 
 bool TClientThread::WorkTemplateDelete(qint64 ID, quint32 hndl_)
 {
     TJsonWriter w = Query();
     w.field("ID_TEMPLATE", ID);
-    return Send(*this, "worktemplate_delete", w, 73, hndl_);
+    return Send(*this, Uid::worktemplate_delete, w, 73, hndl_);
 }
 
 // --- Work-time points, statuses and report parameters ----------------------------------
@@ -175,7 +176,7 @@ bool TClientThread::GetWorktimePoint_RFID(quint32 hndl_, qint64 id_user_)
 {
     TJsonWriter w = Query();
     w.field("ID_USER", id_user_);
-    return Send(*this, "get_worktime_point", w, 60, hndl_);
+    return Send(*this, Uid::get_worktime_point, w, 60, hndl_);
 }
 
 bool TClientThread::SetWorktimePoint_RFID(quint32 hndl_,
@@ -196,7 +197,7 @@ bool TClientThread::SetWorktimePoint_RFID(quint32 hndl_,
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "set_worktime_point", w, 59, hndl_, {.logFunc = true});
+    return Send(*this, Uid::set_worktime_point, w, 59, hndl_, {.logFunc = true});
 }
 
 bool TClientThread::SetUserWorktimeStats(quint32 hndl, qint64 id_user_,
@@ -213,7 +214,7 @@ bool TClientThread::SetUserWorktimeStats(quint32 hndl, qint64 id_user_,
         w.endObject();
     }
     w.endArray();
-    return Send(*this, "dummyexecsql", w, 26, hndl, {.logFunc = true});
+    return Send(*this, Uid::dummyexecsql, w, 26, hndl, {.logFunc = true});
 }
 
 bool TClientThread::SetWorktimeUnspecified(quint32 hndl, int WORK_LOW_, int WORK_HIGH_,
@@ -224,12 +225,12 @@ bool TClientThread::SetWorktimeUnspecified(quint32 hndl, int WORK_LOW_, int WORK
     w.field("WORK_HIGH", WORK_HIGH_);
     w.field("MINS_SHIFT_END", MINS_SHIFT_END_);
     w.field("MINS_SHIFT_INDEX", MINS_SHIFT_INDEX_);
-    return Send(*this, "set_worktime_unspecified", w, 87, hndl);
+    return Send(*this, Uid::set_worktime_unspecified, w, 87, hndl);
 }
 
 bool TClientThread::WorkTimeAdvanced(const TReqWorkTimeReport& r, quint32 hndl, quint32 ID_Tag)
 {
-    if (!CheckIdList("report_worktime_advanced", hndl, "USER_LIST", r.usrList))
+    if (!CheckIdList(Uid::report_worktime_advanced, hndl, "USER_LIST", r.usrList))
         return false;
     TJsonWriter w = Query();
     writeReportHead(w, r);
@@ -239,7 +240,7 @@ bool TClientThread::WorkTimeAdvanced(const TReqWorkTimeReport& r, quint32 hndl, 
     w.field("OUTOFSHIFT", r.OutOfShift);
     w.field("PERCENTOT", r.p1);
     w.field("PERCENTDO", r.p2);
-    return Send(*this, "report_worktime_advanced", w, 33, hndl, {.mod = ID_Tag});
+    return Send(*this, Uid::report_worktime_advanced, w, 33, hndl, {.mod = ID_Tag});
 }
 
 bool TClientThread::Form76Online(const TReqWorkTimeReport& r, quint32 hndl, quint32 ID_Tag,
@@ -259,14 +260,14 @@ bool TClientThread::GetHolidayList(quint32 hndl, int _Year)
 {
     TJsonWriter w = Query();
     w.field("DATE_YEAR", _Year);
-    return Send(*this, "get_holiday_list", w, 52, hndl);
+    return Send(*this, Uid::get_holiday_list, w, 52, hndl);
 }
 
 bool TClientThread::AddHoliday(const TReqHoliday& holiday, quint32 hndl)
 {
     TJsonWriter w = Query();
     writeHolidayTail(w, holiday);
-    return Send(*this, "add_holiday", w, 53, hndl);
+    return Send(*this, Uid::add_holiday, w, 53, hndl);
 }
 
 bool TClientThread::EditHoliday(const TReqHoliday& holiday, quint32 hndl)
@@ -274,27 +275,27 @@ bool TClientThread::EditHoliday(const TReqHoliday& holiday, quint32 hndl)
     TJsonWriter w = Query();
     w.field("ID_HOLIDAY", holiday.ID_Holiday);
     writeHolidayTail(w, holiday);
-    return Send(*this, "edit_holiday", w, 55, hndl);
+    return Send(*this, Uid::edit_holiday, w, 55, hndl);
 }
 
 bool TClientThread::DeleteHoliday(qint64 ID_Holiday, quint32 hndl)
 {
     TJsonWriter w = Query();
     w.field("ID_HOLIDAY", ID_Holiday);
-    return Send(*this, "delete_holiday", w, 54, hndl);
+    return Send(*this, Uid::delete_holiday, w, 54, hndl);
 }
 
 bool TClientThread::SetEHoliday(double value, quint32 hndl)
 {
     TJsonWriter w = Query();
     w.rawField("E_HOLIDAY", F::Real(value));
-    return Send(*this, "edit_holiday", w, 56, hndl);
+    return Send(*this, Uid::edit_holiday, w, 56, hndl);
 }
 
 bool TClientThread::GetAbsentList(quint32 hndl_)
 {
     TJsonWriter w = Query();
-    return Send(*this, "get_absent_list", w, 62, hndl_);
+    return Send(*this, Uid::get_absent_list, w, 62, hndl_);
 }
 
 bool TClientThread::GetAbsentList_User(quint32 hndl_, qint64 ID_User, const QDate& D1_,
@@ -304,7 +305,7 @@ bool TClientThread::GetAbsentList_User(quint32 hndl_, qint64 ID_User, const QDat
     w.field("ID_USER", ID_User);
     w.field("DATE_FROM", F::Date(D1_));
     w.field("DATE_TO", F::Date(D2_));
-    return Send(*this, "get_absent_list_user", w, 63, hndl_);
+    return Send(*this, Uid::get_absent_list_user, w, 63, hndl_);
 }
 
 bool TClientThread::VirtualDayOver_Add(quint32 hndl_, qint64 ID_User, const QDateTime& TD_,
@@ -314,7 +315,7 @@ bool TClientThread::VirtualDayOver_Add(quint32 hndl_, qint64 ID_User, const QDat
     w.field("ID_USER", ID_User);
     w.field("DATE", F::DateTime(TD_));
     w.field("DIRECTION", Dir_);
-    return Send(*this, "virtual_dayover_add", w, 66, hndl_);
+    return Send(*this, Uid::virtual_dayover_add, w, 66, hndl_);
 }
 
 bool TClientThread::VirtualDayOver_Add(quint32 hndl_, const QList<TVOverAr>& ArrayOf_ID_User,
@@ -330,14 +331,14 @@ bool TClientThread::VirtualDayOver_Add(quint32 hndl_, const QList<TVOverAr>& Arr
     }
     w.endArray();
     w.field("DIRECTION", Dir_);
-    return Send(*this, "virtual_dayover_add", w, 66, hndl_);
+    return Send(*this, Uid::virtual_dayover_add, w, 66, hndl_);
 }
 
 bool TClientThread::VirtualDayOver_Del(quint32 hndl_, qint64 ID_)
 {
     TJsonWriter w = Query();
     w.field("ID", ID_);
-    return Send(*this, "virtual_dayover_del", w, 68, hndl_);
+    return Send(*this, Uid::virtual_dayover_del, w, 68, hndl_);
 }
 
 bool TClientThread::VirtualDayOver_List(quint32 hndl_, const QDate& D1_, const QDate& D2_)
@@ -345,12 +346,12 @@ bool TClientThread::VirtualDayOver_List(quint32 hndl_, const QDate& D1_, const Q
     TJsonWriter w = Query();
     w.field("DATE_FROM", F::Date(D1_));
     w.field("DATE_TO", F::Date(D2_));
-    return Send(*this, "virtual_dayover_list", w, 67, hndl_);
+    return Send(*this, Uid::virtual_dayover_list, w, 67, hndl_);
 }
 
 bool TClientThread::VirtualDayOver_Date(quint32 hndl_, const QDate& TD_)
 {
     TJsonWriter w = Query();
     w.field("DATE", F::Date(TD_));
-    return Send(*this, "virtual_dayover_date", w, 69, hndl_);
+    return Send(*this, Uid::virtual_dayover_date, w, 69, hndl_);
 }

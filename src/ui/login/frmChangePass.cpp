@@ -1,4 +1,5 @@
 #include "ui/login/frmChangePass.h"
+#include "wire/Uids.h"
 
 #include "app/DM.h"
 #include "app/Helpers.h"
@@ -82,7 +83,7 @@ void TfrmChangePass::btnOKClick()
     if (!ClientThread || !DM)
         return;
     m_pending = typedNew;
-    ask(QStringLiteral("edit_admin"), [&] {
+    ask(QLatin1String(Uid::edit_admin), [&] {
         return ClientThread->EditAdmin(handle(), DM->LoggedUser.ID, QString(), typedNew, QString(), {},
                                        {}, 0, true);
     });

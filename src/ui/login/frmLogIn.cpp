@@ -1,4 +1,5 @@
 #include "ui/login/frmLogIn.h"
+#include "wire/Uids.h"
 
 #include "app/DM.h"
 #include "app/Helpers.h"
@@ -122,7 +123,7 @@ void TfrmLogIn::acRefreshExecute()
 void TfrmLogIn::onResult(const QString& name, int code)
 {
     if (code >= 1) {
-        if (!name.startsWith(QLatin1String("login")) && !name.startsWith(QLatin1String("l0g1n")) &&
+        if (!name.startsWith(QLatin1String(Uid::login)) && !name.startsWith(QLatin1String(Uid::l0g1n)) &&
             name != QLatin1String("timeout"))
             return;
         QString text = ResultCodeText(code);
@@ -132,13 +133,13 @@ void TfrmLogIn::onResult(const QString& name, int code)
         CloseProgressNotice();
         return; // the retry timer keeps running
     }
-    if (name.startsWith(QLatin1String("login"))) {
+    if (name.startsWith(QLatin1String(Uid::login))) {
         tmrTryAgain.stop();
         setServerText(QStringLiteral("отговор ОК"), QStringLiteral("green"));
         fillOperators();
         return;
     }
-    if (name.startsWith(QLatin1String("l0g1n"))) {
+    if (name.startsWith(QLatin1String(Uid::l0g1n))) {
         CloseProgressNotice();
         if (LinkStatus().session().isEmpty() || !m_sent.valid) {
             ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Неправилна парола"), MessageBox::Kind::Error);

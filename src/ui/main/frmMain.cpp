@@ -1,4 +1,5 @@
 #include "ui/main/frmMain.h"
+#include "wire/Uids.h"
 
 #include "app/DM.h"
 #include "app/Globals.h"
@@ -644,25 +645,25 @@ void TfrmMain::onResult(const QString& name, int code)
     if (code >= 1) {
         const QString text = ResultCodeText(code);
         Log(text.isEmpty() ? name : text, 3);
-        if (name.startsWith(QLatin1String("userlist")))
+        if (name.startsWith(QLatin1String(Uid::userlist)))
             CloseProgressNotice();
         return;
     }
     auto is = [&](const char* kind) { return name.startsWith(QLatin1String(kind)); };
-    if (is("db_backup")) {
+    if (is(Uid::db_backup)) {
         CloseProgressNotice();
         Log(QStringLiteral("Операцията по архивиране приключи"), 1);
         RequestControllers();
         RequestUsers();
-    } else if (is("db_restore")) {
+    } else if (is(Uid::db_restore)) {
         CloseProgressNotice();
         Log(QStringLiteral("Операцията по възстановяване приключи"), 1);
         RequestControllers();
         RequestUsers();
-    } else if (is("abonaments_for_department") || is("abonaments_for_jobposition")) {
+    } else if (is(Uid::abonaments_for_department) || is(Uid::abonaments_for_jobposition)) {
         CloseProgressNotice();
         RequestUsers();
-    } else if (is("rfidcardupload")) {
+    } else if (is(Uid::rfidcardupload)) {
         UploadFinished = true;
         Log(QStringLiteral("Процесът на зареждане на карти в контролера приключи"), 4);
         // The count the answer carried, not whatever answer came after it.
@@ -671,12 +672,12 @@ void TfrmMain::onResult(const QString& name, int code)
             Log(QStringLiteral("Общо заредени карти: %1").arg(0), 3);
         else
             Log(QStringLiteral("Общо заредени карти: %1").arg(n - 1), 1);
-    } else if (is("check_for_update")) {
+    } else if (is(Uid::check_for_update)) {
         const QString version = value.isValid() ? value.toString() : QString();
         ShowNewVersionAvailable(!version.isEmpty(), version);
-    } else if (is("uid_broadcast")) {
+    } else if (is(Uid::uid_broadcast)) {
         // Pushed events are taken from MessageQueueList.
-    } else if (is("userlist")) {
+    } else if (is(Uid::userlist)) {
         // The views were refreshed when the store took the list.
         CloseProgressNotice();
         Log(QStringLiteral("Данни за потребители заредени"), 4);
@@ -684,20 +685,20 @@ void TfrmMain::onResult(const QString& name, int code)
         LinkStatus().setBroadcastsEnabled(true);
         m_applier->start();
         tmrPingServerTimer();
-    } else if (is("controllerlist")) {
+    } else if (is(Uid::controllerlist)) {
         // The grid was rebuilt when the store took the list.
         if (VerboseLog)
             Log(QStringLiteral("Зареждане данни за контролери - завършено"), 255);
         Log(QStringLiteral("Данни за контролери заредени"), 4);
-    } else if (is("getlogstatus")) {
+    } else if (is(Uid::getlogstatus)) {
         const qint32 status = value.isValid() ? value.toInt() : LogStatus;
         if (status > 0)
             ui->btnQueryLogs->show();
-    } else if (is("getcustomclient")) {
+    } else if (is(Uid::getcustomclient)) {
         ApplyClientVariant(value.isValid() ? value.toInt() : ClientVariant);
-    } else if (is("digital_inputs_list")) {
+    } else if (is(Uid::digital_inputs_list)) {
         // The digital-input frames are rebuilt by the controller panel.
-    } else if (is("import_file")) {
+    } else if (is(Uid::import_file)) {
         CloseProgressNotice();
         handleImportResult(value.isValid() ? value.toInt() : ImportStatus);
     }
