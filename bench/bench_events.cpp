@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     dm.LPath = dir.path() + "/";
     DM = &dm;
     RegisterRecordReaders();
-    ShowUserPicture = popup;
+    Options().ShowUserPicture = popup;
     BenchServer server;
     ClientThread = new TClientThread(QStringLiteral("127.0.0.1"), server.server.serverPort());
 

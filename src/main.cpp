@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    VerboseLog = ParseVerboseSwitch(QApplication::arguments());
+    Options().VerboseLog = ParseVerboseSwitch(QApplication::arguments());
     InstallGuiSeams();
     // The readers that build records from answers and pushed frames.
     RegisterRecordReaders();
@@ -42,9 +42,9 @@ int main(int argc, char** argv)
             {
                 TfrmLogIn login;
                 login.selectLanguage(dm.language());
-                StartupOk = login.exec() == QDialog::Accepted;
+                dm.StartupOk = login.exec() == QDialog::Accepted;
             }
-            if (StartupOk) {
+            if (dm.StartupOk) {
                 dm.ArmUpdateTimer();
                 TfrmMain w;
                 w.show();

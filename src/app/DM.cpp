@@ -112,10 +112,10 @@ OptionKey key(const TTextKey& k, QString* field)
 static std::vector<OptionKey> optionTable(TDM& dm)
 {
     std::vector<OptionKey> t;
-    t.push_back(key(Setting::UpdaterPort, &::UpdaterPort));
-    t.push_back(key(Setting::ServerIP, &::ServerIP));
-    t.push_back(key(Setting::ServerPort, &::ServerPort));
-    t.push_back(key(Setting::ServerTimeout, &::ServerTimeout));
+    t.push_back(key(Setting::UpdaterPort, &dm.Options.UpdaterPort));
+    t.push_back(key(Setting::ServerIP, &dm.Options.ServerIP));
+    t.push_back(key(Setting::ServerPort, &dm.Options.ServerPort));
+    t.push_back(key(Setting::ServerTimeout, &dm.Options.ServerTimeout));
     t.push_back(key(Setting::Regula7017, &dm.option_Regula7017));
     t.push_back(key(Setting::Regula7017ReadEGN, &dm.option_Regula7017_ReadEGN));
     t.push_back(key(Setting::Regula7017ReadDocN, &dm.option_Regula7017_ReadDocN));
@@ -134,10 +134,10 @@ static std::vector<OptionKey> optionTable(TDM& dm)
     t.push_back(key(Setting::AutoUpdateTime, &dm.AutoUpdateTime));
     t.push_back(key(Setting::AutoUpdateIndex, &dm.AutoUpdateIndex));
     t.push_back(key(Setting::AutoUpdateEnabled, &dm.AutoUpdateEnabled));
-    t.push_back(key(Setting::ShowUserPicture, &::ShowUserPicture));
-    t.push_back(key(Setting::ShowInputNotification, &::ShowInputNotification));
-    t.push_back(key(Setting::InputNotificationInterval, &::InputNotificationInterval));
-    t.push_back(key(Setting::OpenRemoteShowAll, &::OpenRemoteShowAll));
+    t.push_back(key(Setting::ShowUserPicture, &dm.Options.ShowUserPicture));
+    t.push_back(key(Setting::ShowInputNotification, &dm.Options.ShowInputNotification));
+    t.push_back(key(Setting::InputNotificationInterval, &dm.Options.InputNotificationInterval));
+    t.push_back(key(Setting::OpenRemoteShowAll, &dm.Options.OpenRemoteShowAll));
     t.push_back(key(Setting::ControllerAutoSetRTC, &dm.option_Controller_AutoSet_RTC));
     t.push_back(key(Setting::ControllerWatchOnline, &dm.option_Controller_WatchOnline));
     t.push_back(key(Setting::Skin, &dm.option_Skin));
@@ -213,7 +213,7 @@ bool TDM::DataModuleCreate()
     QDir().mkpath(ExportPath);
     ReadOptions();
     if (!ClientThread)
-        ClientThread = new TClientThread(ServerIP, ServerPort);
+        ClientThread = new TClientThread(Options.ServerIP, Options.ServerPort);
     UpdateLinkStamp();
     return true;
 }
@@ -244,8 +244,14 @@ void TDM::UpdateLinkStamp()
     stamp.version = AppVersion;
     stamp.operatorId = LoggedUser.ID;
     stamp.language = m_language;
-    stamp.timeoutMs = ServerTimeout;
+    stamp.timeoutMs = Options.ServerTimeout;
     ClientThread->setStamp(stamp);
+}
+
+TRunOptions& Options()
+{
+    static TRunOptions defaults;
+    return DM ? DM->Options : defaults;
 }
 
 int CurrentLanguage()
@@ -269,13 +275,13 @@ void TDM::ReadOptions()
     TIniFile ini(ConfigFileName());
     const auto table = optionTable(*this);
     for (const OptionKey& k : table)
-        if (k.field != decltype(k.field)(&ServerTimeout)) // read below, with its clamp
+        if (k.field != decltype(k.field)(&Options.ServerTimeout)) // read below, with its clamp
             readKey(ini, k);
     // The answer time-out is at least 5000 ms and fits 16 bits.
     const auto timeout = ini.value(QLatin1String(Setting::ServerTimeout.section),
                                    QLatin1String(Setting::ServerTimeout.name));
     const auto t = timeout ? TIniFile::parseInteger(*timeout) : std::nullopt;
-    ServerTimeout = ClampServerTimeout(t.value_or(Setting::ServerTimeout.def));
+    Options.ServerTimeout = ClampServerTimeout(t.value_or(Setting::ServerTimeout.def));
     UpdateLinkStamp();
     const quint16 amount = static_cast<quint16>(option_CalcWorkTime_via_Pause_amount & 0xFFFF);
     mins_ShiftFinish = option_CalcWorkTime_via_Pause_index == 0 ? static_cast<quint16>(amount * 60) : amount;

@@ -2,6 +2,7 @@
 // The data module: program folder and working folders, process-wide formats,
 // the configuration file, the language choice, the translator, the signed-in
 // operator and the client link. Created first, freed last.
+#include "app/Globals.h"
 #include "app/LoggedUser.h"
 #include "app/Settings.h"
 
@@ -69,6 +70,9 @@ public:
     void WriteLastSession(const LastSession& s) const;
 
     // Components and fields.
+    TRunOptions Options;
+    QString AppVersion = QStringLiteral("-"); // the program's version, sent with every request
+    bool StartupOk = false;
     QTimer UpdateTimer;
     // The interface language: 0 Bulgarian, 1 English, 2 Romanian, 3 Greek,
     // 4 Macedonian, 5 German. A change emits languageChanged.

@@ -1,19 +1,25 @@
 #pragma once
-// Process-wide values owned by the shell, read by the link and the windows.
+// The values the program runs with: the configuration read from Quorvel.config
+// (TDM::ReadOptions) and the command line. The data module owns them
+// (DM->Options); Options() reaches them from anywhere above the data module.
 #include <QString>
 #include <QtGlobal>
 
-inline bool VerboseLog = false;
-inline QString AppVersion = QStringLiteral("-");
-inline bool StartupOk = false;
-inline QString ServerIP = QStringLiteral("127.0.0.1");
-inline quint16 ServerPort = 6000;
-inline quint16 ServerTimeout = 5000; // milliseconds, at least 5000
-inline quint16 UpdaterPort = 8082;
-inline bool ShowUserPicture = true;
-inline bool ShowInputNotification = true;
-inline qint32 InputNotificationInterval = 30;
-inline bool OpenRemoteShowAll = false;
+struct TRunOptions {
+    bool VerboseLog = false; // the command line's "verbose": extra progress lines
+    QString ServerIP = QStringLiteral("127.0.0.1");
+    quint16 ServerPort = 6000;
+    quint16 ServerTimeout = 5000; // milliseconds, at least 5000
+    quint16 UpdaterPort = 8082;
+    bool ShowUserPicture = true;
+    bool ShowInputNotification = true;
+    qint32 InputNotificationInterval = 30;
+    bool OpenRemoteShowAll = false;
+};
+
+// The data module's options; without a data module (tests of single parts) a
+// set of defaults.
+TRunOptions& Options();
 
 // Clamps a configured answer time-out to 5000..65535 before it is narrowed to 16 bits.
 inline quint16 ClampServerTimeout(qint64 ms)

@@ -24,20 +24,11 @@ class tst_Config : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(b);
     }
-    static void resetGlobals()
-    {
-        ServerIP = "x";
-        ServerPort = 1;
-        ServerTimeout = 1;
-        UpdaterPort = 1;
-        ShowUserPicture = false;
-    }
 
 private Q_SLOTS:
     void init()
     {
         MessageBox::clearHistory();
-        resetGlobals();
     }
 
     void firstStartInEmptyFolder()
@@ -47,15 +38,15 @@ private Q_SLOTS:
             TDM dm(dir.path());
             DM = &dm;
             QVERIFY(dm.DataModuleCreate());
-            QVERIFY(StartupOk);
+            QVERIFY(dm.StartupOk);
             QCOMPARE(readAll(dir.filePath("Quorvel.lang")), QByteArray("[Lang]\nCurrent=0\n"));
             for (const char* sub : {"Temp", "Backup", "SnapShots", "Export"})
                 QVERIFY2(QDir(dir.filePath(sub)).exists(), sub);
             QCOMPARE(dm.ExportPath, dir.path() + "/Export/");
             QCOMPARE(dm.SnapShotPath, dir.path() + "/SnapShots/");
-            QCOMPARE(ServerIP, QString("127.0.0.1"));
-            QCOMPARE(ServerPort, quint16(6000));
-            QCOMPARE(ServerTimeout, quint16(5000));
+            QCOMPARE(dm.Options.ServerIP, QString("127.0.0.1"));
+            QCOMPARE(dm.Options.ServerPort, quint16(6000));
+            QCOMPARE(dm.Options.ServerTimeout, quint16(5000));
             QVERIFY(ClientThread);
             QCOMPARE(ClientThread->host(), QString("127.0.0.1"));
             QCOMPARE(ClientThread->port(), quint16(6000));
@@ -88,7 +79,7 @@ private Q_SLOTS:
             QSKIP("running with rights that ignore folder permissions");
         TDM dm(ro);
         QVERIFY(!dm.DataModuleCreate());
-        QVERIFY(!StartupOk);
+        QVERIFY(!dm.StartupOk);
         QCOMPARE(MessageBox::history().size(), 1);
         QCOMPARE(MessageBox::history()[0].caption, QString("Информация"));
         QVERIFY(MessageBox::history()[0].text.startsWith("Не са открити настройки"));
@@ -118,10 +109,10 @@ private Q_SLOTS:
         writeAll(dir.filePath("Quorvel.config"), config);
         TDM dm(dir.path());
         dm.ReadOptions();
-        QTEST(ServerIP, "ip");
-        QTEST(int(ServerPort), "port");
-        QTEST(int(ServerTimeout), "timeout");
-        QTEST(ShowUserPicture, "showPic");
+        QTEST(dm.Options.ServerIP, "ip");
+        QTEST(int(dm.Options.ServerPort), "port");
+        QTEST(int(dm.Options.ServerTimeout), "timeout");
+        QTEST(dm.Options.ShowUserPicture, "showPic");
     }
 
     void timeoutIsWrittenBackClamped()

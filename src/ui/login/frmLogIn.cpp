@@ -344,21 +344,21 @@ void TfrmLogIn::acOptionsExecute()
     const bool wasEnabled = ui->btnOK->isEnabled();
     ui->btnOK->setEnabled(false);
     TfrmServerConnectionSettings dlg(this);
-    dlg.setValues(ServerIP, ServerPort, ServerTimeout);
+    dlg.setValues(Options().ServerIP, Options().ServerPort, Options().ServerTimeout);
     if (dlg.exec() != QDialog::Accepted) {
         ui->btnOK->setEnabled(wasEnabled);
         return;
     }
     ui->ngLogin->setRowCount(0);
-    ServerIP = dlg.ip();
-    ServerPort = dlg.port();
-    ServerTimeout = dlg.timeout(); // used at once; the 5000 ms floor applies when the file is read
+    Options().ServerIP = dlg.ip();
+    Options().ServerPort = dlg.port();
+    Options().ServerTimeout = dlg.timeout(); // used at once; the 5000 ms floor applies when the file is read
     if (DM) {
         DM->UpdateLinkStamp();
         DM->WriteOptions();
     }
     if (ClientThread) {
-        ClientThread->ChangeParams(ServerIP, ServerPort);
+        ClientThread->ChangeParams(Options().ServerIP, Options().ServerPort);
         ClientThread->GetAdmins(handle(), 0);
     }
     tmrTryAgain.start();

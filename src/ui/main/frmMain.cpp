@@ -142,12 +142,12 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
             OpenUpdateWindow();
     });
     connect(ui->cbShowPic, &QCheckBox::toggled, this, [](bool on) {
-        ShowUserPicture = on;
+        Options().ShowUserPicture = on;
         if (DM)
             DM->writeSetting(Setting::ShowUserPicture, on);
     });
     connect(ui->cbShowInputNotification, &QCheckBox::toggled, this, [](bool on) {
-        ShowInputNotification = on;
+        Options().ShowInputNotification = on;
         if (DM)
             DM->writeSetting(Setting::ShowInputNotification, on);
     });
@@ -195,7 +195,7 @@ void TfrmMain::FormCreate()
     ui->btnImportTRZ->hide();
     ui->btnQueryLogs->hide();
     // 4.
-    if (VerboseLog)
+    if (Options().VerboseLog)
         Log(QStringLiteral("Инициализиране на главната форма"), 255);
     // 5.
     fIsRestarting = false;
@@ -212,7 +212,7 @@ void TfrmMain::FormCreate()
     ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
     SearchIndex = 0;
     QString caption = QStringLiteral("Varnholt Control, client");
-    caption += QStringLiteral(" ver. ") + AppVersion;
+    caption += QStringLiteral(" ver. ") + (DM ? DM->AppVersion : QStringLiteral("-"));
     setWindowTitle(caption);
     // 8. The clock, the workstation, users, controllers and departments.
     ClockTimer();
@@ -233,11 +233,11 @@ void TfrmMain::FormCreate()
     {
         const QSignalBlocker a(ui->cbShowPic);
         const QSignalBlocker b(ui->cbShowInputNotification);
-        ui->cbShowPic->setChecked(ShowUserPicture);
-        ui->cbShowInputNotification->setChecked(ShowInputNotification);
+        ui->cbShowPic->setChecked(Options().ShowUserPicture);
+        ui->cbShowInputNotification->setChecked(Options().ShowInputNotification);
     }
     // 10.
-    if (VerboseLog)
+    if (Options().VerboseLog)
         Log(QStringLiteral("Инициализиране на главната форма - завършено"), 255);
     // 11. The link was connected before this window existed, so take its state now.
     setPanel(1, DM ? DM->LoggedUser.UserName : QString());
@@ -590,7 +590,7 @@ void TfrmMain::acAdminLogoutExecute()
 
 void TfrmMain::RequestUsers()
 {
-    if (VerboseLog)
+    if (Options().VerboseLog)
         Log(QStringLiteral("Зареждане на потребители"), 255);
     const QString text = QStringLiteral("Извличане данни за потребители...");
     Log(text, 4);
@@ -601,7 +601,7 @@ void TfrmMain::RequestUsers()
 
 void TfrmMain::RequestControllers()
 {
-    if (VerboseLog)
+    if (Options().VerboseLog)
         Log(QStringLiteral("Стартиране скрипт контролери"), 255);
     Log(QStringLiteral("Извличане данни за контролери..."), 4);
     if (ClientThread)
@@ -687,7 +687,7 @@ void TfrmMain::onResult(const QString& name, int code)
         tmrPingServerTimer();
     } else if (is(Uid::controllerlist)) {
         // The grid was rebuilt when the store took the list.
-        if (VerboseLog)
+        if (Options().VerboseLog)
             Log(QStringLiteral("Зареждане данни за контролери - завършено"), 255);
         Log(QStringLiteral("Данни за контролери заредени"), 4);
     } else if (is(Uid::getlogstatus)) {
@@ -753,7 +753,7 @@ void TfrmMain::finishStep()
 void TfrmMain::onCardRead(const TController& c, const TUser& ev, const QString& device, bool known)
 {
     const bool visible = IsEventVisible(c.IP());
-    if (known && visible && ShowUserPicture) {
+    if (known && visible && Options().ShowUserPicture) {
         if (m_applier->inStep()) {
             // Shown when the step ends; a burst keeps only what the window can show.
             m_pendingNotices.push_back(ev.Clone());

@@ -96,9 +96,9 @@ private Q_SLOTS:
         m_dm = std::make_unique<TDM>(m_dir->path());
         DM = m_dm.get();
         LinkStatus().setSession(QString());
-        ServerIP = m_server->address();
-        ServerPort = m_server->port();
-        ClientThread = new TClientThread(ServerIP, ServerPort);
+        Options().ServerIP = m_server->address();
+        Options().ServerPort = m_server->port();
+        ClientThread = new TClientThread(Options().ServerIP, Options().ServerPort);
     }
     void cleanup()
     {
@@ -247,7 +247,7 @@ private Q_SLOTS:
         // A second tick while the first request waits queues no duplicate.
         ClientThread->GetAdmins(w.handle(), 0);
         QCOMPARE(ClientThread->queue().size(), size_t(1));
-        clock.advance(ServerTimeout + 1);
+        clock.advance(Options().ServerTimeout + 1);
         ClientThread->tmrCheckTimer();
         QTRY_COMPARE(label->text(), QString("Timeout на команда. Моля, опитайте отново"));
         QVERIFY(label->styleSheet().contains("red"));
@@ -274,8 +274,8 @@ private Q_SLOTS:
             QTest::mouseClick(child<QPushButton>(dlg, "btnOK"), Qt::LeftButton);
         });
         w.acOptions->trigger();
-        QCOMPARE(ServerPort, second.port());
-        QCOMPARE(ServerTimeout, quint16(7000));
+        QCOMPARE(Options().ServerPort, second.port());
+        QCOMPARE(Options().ServerTimeout, quint16(7000));
         QFile config(DM->ConfigFileName());
         QVERIFY(config.open(QIODevice::ReadOnly));
         const QByteArray text = config.readAll();

@@ -159,7 +159,7 @@ private slots:
         ResetUserLists();
         ControllerList().clear();
         ClientVariant = 0;
-        ShowUserPicture = true;
+        Options().ShowUserPicture = true;
         ClientThread = nullptr;
         LinkStatus().reset();
         TfrmMain::OpenUpdateWindow = {};
@@ -229,7 +229,7 @@ private slots:
         w.show();
         QTRY_VERIFY(w.queueCheckRunning());
         QTRY_COMPARE(ControllerList().size(), 2);
-        ShowUserPicture = false;
+        Options().ShowUserPicture = false;
 
         QByteArray burst;
         burst += source1(7, 2, card(1, 555, 1, "Иван Петров", 1));
@@ -321,7 +321,7 @@ private slots:
         TfrmMain w;
         w.setMaxLogLines(100000);
         loadLists(w);
-        ShowUserPicture = false;
+        Options().ShowUserPicture = false;
         const int n = 3000;
         for (int i = 0; i < n; ++i)
             dispatch(source1(7 + i % 2, 2, card(0, 1000 + i, 16, "")));
@@ -509,7 +509,7 @@ private slots:
         TfrmMain w;
         w.show();
         loadLists(w);
-        ShowUserPicture = false;
+        Options().ShowUserPicture = false;
         dispatch(source1(7, 2, card(1, 555, 1, "Иван Петров")));
         QTRY_COMPARE(MessageQueueList().size(), 0);
         QCOMPARE(w.detailsLog()->size(), 0); // only in variant 11
