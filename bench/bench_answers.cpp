@@ -3,13 +3,12 @@
 // reads, beside a raw simdjson parse and a QJsonDocument parse of the same
 // bytes. Prints MB/s, frames/s and the ratios. Best of several runs.
 #include "link/Dispatch.h"
-#include "wire/JsonValue.h"
 #include "link/LinkStatus.h"
 #include "link/ServerQueue.h"
 #include "model/Controller.h"
 #include "model/MessageQueue.h"
-#include "link/Dispatch.h"
 #include "model/UserList.h"
+#include "wire/JsonValue.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
