@@ -1,4 +1,5 @@
 #include "app/DM.h"
+#include "platform/ResStrings.h"
 
 #include "app/Globals.h"
 #include "app/Helpers.h"
@@ -202,9 +203,8 @@ bool TDM::DataModuleCreate()
     StartupOk = true;
     if (!QFileInfo::exists(LangFileName())) {
         StartupOk = false;
-        ShowMessageBox(QStringLiteral("Информация"),
-                       QStringLiteral("Не са открити настройки за връзка със сървъра за БД! Моля, "
-                                      "стартирайте конфигурационната програма и настройте сървърът за БД"),
+        ShowMessageBox(ResStr(Rs::CaptionInformation),
+                       ResStr(Rs::NoServerSettings),
                        MessageBox::Kind::Information);
         return false;
     }
@@ -335,8 +335,8 @@ void TDM::WriteOptions()
     for (auto [s, k] : last)
         writeKey(ini, *find(s, k));
     if (!ini.UpdateFile())
-        ShowMessageBox(QStringLiteral("Грешка"),
-                       QStringLiteral("Настройките не могат да бъдат записани: ") + ini.errorString(),
+        ShowMessageBox(ResStr(Rs::CaptionError),
+                       ResStr(Rs::SettingsNotSaved).arg(ini.errorString()),
                        MessageBox::Kind::Error);
 }
 
@@ -363,7 +363,7 @@ bool TDM::CheckRights(int right, bool showMessage)
 {
     const bool granted = AccessGrants(LoggedUser.AccessLevel, LoggedUser.ID, right);
     if (!granted && showMessage)
-        ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Нямате права да извършите тази операция"),
+        ShowMessageBox(ResStr(Rs::CaptionInformation), ResStr(Rs::NoRights),
                        MessageBox::Kind::Information);
     return granted;
 }

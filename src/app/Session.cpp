@@ -1,35 +1,36 @@
 #include "app/Session.h"
+#include "platform/ResStrings.h"
 
 #include "app/Helpers.h"
 
 #include <QString>
 
-void TSessionEnd::forcedEnd(const char* text, bool stopPing)
+void TSessionEnd::forcedEnd(const QString& text, bool stopPing)
 {
     if (m_restart)
         return;
     m_restart = true;
     if (stopPing && onStopPing)
         onStopPing();
-    ShowMessageBox(QStringLiteral("Внимание"), QString::fromUtf8(text), MessageBox::Kind::Warning);
+    ShowMessageBox(ResStr(Rs::CaptionWarning), text, MessageBox::Kind::Warning);
     RestartProgram();
 }
 
 void TSessionEnd::OnInvalidCredential()
 {
-    forcedEnd("Невалидни идентификационни данни. Моля логнете се в системата.", true);
+    forcedEnd(ResStr(Rs::InvalidCredential), true);
 }
 
 void TSessionEnd::OnSessionExpired()
 {
-    forcedEnd("Сесия с изтекъл срок. Моля логнете се в системата.", false);
+    forcedEnd(ResStr(Rs::SessionExpired), false);
 }
 
 bool TSessionEnd::SignOut()
 {
     if (m_restart)
         return true;
-    if (!ShowMessageBox(QStringLiteral("Моля, потвърдете"), QStringLiteral("Желаете ли отписване от програмата?"),
+    if (!ShowMessageBox(ResStr(Rs::CaptionConfirm), ResStr(Rs::AskSignOut),
                         MessageBox::Kind::Question))
         return false;
     m_restart = true;

@@ -2,6 +2,7 @@
 // The end of a session: signing out, and the forced restart when the server
 // reports an invalid credential or an expired session. Only the first of any
 // number of such reports acts: one message, one restart.
+#include <QString>
 #include <functional>
 
 class TSessionEnd {
@@ -16,6 +17,6 @@ public:
     bool restarting() const { return m_restart; }
 
 private:
-    void forcedEnd(const char* text, bool stopPing);
+    void forcedEnd(const QString& text, bool stopPing);
     bool m_restart = false;
 };

@@ -1,4 +1,5 @@
 #include "link/ClientThread.h"
+#include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
 #include "wire/JsonWriter.h"
@@ -155,7 +156,7 @@ void TClientThread::AddSQLRequest(const QString& UID, const QString& qry, quint8
                 break;
             }
             if (m.UID() != QLatin1String(Uid::check_for_update))
-                LinkStatus().log(QStringLiteral("Заявката вече е изпратена."), 0);
+                LinkStatus().log(ResStr(Rs::RequestAlreadySent), 0);
             return;
         }
     }
@@ -430,7 +431,7 @@ void TClientThread::CSError()
     if (socketOpen())
         CS->abort();
     SocketState = ssDisconnected;
-    LinkStatus().log(QStringLiteral("Невъзможно свързване със сървър"), 3);
+    LinkStatus().log(ResStr(Rs::CannotConnect), 3);
     LinkStatus().setConnected(false);
     rearm();
 }

@@ -1,4 +1,5 @@
 #include "model/ControllerDigitalInputs.h"
+#include "platform/ResStrings.h"
 
 TDigitalInput::TDigitalInput(const JsonValue& js)
 {
@@ -40,7 +41,7 @@ TControllerDigitalInputs::TControllerDigitalInputs(const JsonValue& js)
                           return;
                       for (qsizetype i = 0; i < 4; ++i)
                           if (c.Inputs.at(i)->Name.isEmpty())
-                              c.Inputs.at(i)->Name = QStringLiteral("Вход %1").arg(i + 1);
+                              c.Inputs.at(i)->Name = ResStr(Rs::InputN).arg(i + 1);
                   }),
     };
     table.read(*this, js);

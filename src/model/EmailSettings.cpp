@@ -1,4 +1,5 @@
 #include "model/EmailSettings.h"
+#include "platform/ResStrings.h"
 
 TEmailSettings::TEmailSettings(const JsonValue& js)
 {
@@ -35,9 +36,8 @@ TEmailSettings::TEmailSettings(const JsonValue& js)
     table.read(*this, js);
 }
 
-const std::array<QString, 7> kEmailWeekdayShort = {
-    QStringLiteral("Пон"), QStringLiteral("Вто"), QStringLiteral("Сря"), QStringLiteral("Чет"),
-    QStringLiteral("Пет"), QStringLiteral("Съб"), QStringLiteral("Нед"),
+const std::array<quint32, 7> kEmailWeekdayShort = {
+    Rs::DayMon, Rs::DayTue, Rs::DayWed, Rs::DayThu, Rs::DayFri, Rs::DaySat, Rs::DaySun,
 };
 
 TemailItem::TemailItem(const JsonValue& js)
@@ -69,14 +69,14 @@ TemailItem::TemailItem(const JsonValue& js)
                       if (v.isMissing())
                           return;
                       switch (ReadRules::Int32(v, 0, -1)) {
-                      case 0: e.fstrReoccurance = QStringLiteral("Всеки ден"); break;
-                      case 1: e.fstrReoccurance = QStringLiteral("Всяка седмица"); break;
-                      case 2: e.fstrReoccurance = QStringLiteral("Всеки месец"); break;
+                      case 0: e.fstrReoccurance = ResStr(Rs::EveryDay); break;
+                      case 1: e.fstrReoccurance = ResStr(Rs::EveryWeek); break;
+                      case 2: e.fstrReoccurance = ResStr(Rs::EveryMonth); break;
                       case 3: {
                           QStringList days;
                           for (size_t i = 0; i < 7; ++i)
                               if (e.fDays[i] == 1)
-                                  days << kEmailWeekdayShort[i];
+                                  days << ResStr(kEmailWeekdayShort[i]);
                           e.fstrReoccurance = days.join(QStringLiteral(", "));
                           break;
                       }

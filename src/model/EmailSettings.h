@@ -61,7 +61,7 @@ private:
 };
 
 // Short weekday names of the repetition text, Monday to Sunday.
-extern const std::array<QString, 7> kEmailWeekdayShort;
+extern const std::array<quint32, 7> kEmailWeekdayShort; // texts of ResStr
 
 class TemailItem {
 public:

@@ -1,4 +1,5 @@
 #include "model/EventApplier.h"
+#include "platform/ResStrings.h"
 
 #include "model/Controller.h"
 #include "model/EventTexts.h"
@@ -145,17 +146,17 @@ void TEventApplier::applyCardEvent(const TController& c, const TUser& ev)
                                ? c.Description()
                                : c.Description() + QStringLiteral(" (") + readerDescription + QLatin1Char(')');
     if (state == 16) {
-        Q_EMIT logLine(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: НЕИЗВЕСТЕН")
+        Q_EMIT logLine(ResStr(Rs::CardReadUnknown)
                            .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
                        2);
         Q_EMIT cardRead(c, ev, device, false);
     } else if (!ev.Name().isEmpty()) {
-        Q_EMIT logLine(QStringLiteral("Контролер: %1 (%2) - засечена карта на четец %3 (%4), потребител: %5, %6")
+        Q_EMIT logLine(ResStr(Rs::CardReadUser)
                            .arg(c.IP(), c.Description(), readerText, readerDescription, ev.Name(), outcome.text),
                        outcome.level);
         Q_EMIT cardRead(c, ev, device, true);
     } else {
-        Q_EMIT logLine(QStringLiteral("Контролер: %1 (%2) - засечена карта с ID %3 на четец %4 (%5), потребител: ЛИПСВА В БД!")
+        Q_EMIT logLine(ResStr(Rs::CardReadMissing)
                            .arg(c.IP(), c.Description(), QString::number(ev.CARD()), readerText, readerDescription),
                        2);
     }

@@ -16,14 +16,14 @@ std::vector<typename TFieldTable<R>::Field> passPairFields()
         F::Custom("RFID_OUT",
                   [](R& r, const JsonValue& v) {
                       if (v.exists())
-                          r.fRFID_OUT = r.fHand_LOG_OUT < 1 ? v.text() : kHandExitText;
+                          r.fRFID_OUT = r.fHand_LOG_OUT < 1 ? v.text() : HandExitText();
                   }),
         F::Text("DATE_TIME_OUT", &R::fDateTime_OUT, dash),
         F::Text("CONTROLLER_OUT", &R::fController_OUT),
         F::Custom("RFID_IN",
                   [](R& r, const JsonValue& v) {
                       if (v.exists())
-                          r.fRFID_IN = r.fHand_LOG_IN < 1 ? v.text() : kHandEntryText;
+                          r.fRFID_IN = r.fHand_LOG_IN < 1 ? v.text() : HandEntryText();
                   }),
         F::Text("DATE_TIME_IN", &R::fDateTime_IN, dash),
         F::Text("CONTROLLER_IN", &R::fController_IN),

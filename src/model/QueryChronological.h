@@ -3,14 +3,21 @@
 // leave-reason report ("report_leave_reasons"), and the leave-reason texts
 // ("get_leave_reasons").
 #include "model/OwnerList.h"
+#include "platform/ResStrings.h"
 #include "model/ReadRules.h"
 
 #include <QString>
 #include <QStringList>
 
 // Reader texts of passes entered by hand.
-inline const QString kHandEntryText = QStringLiteral("служебно начало");
-inline const QString kHandExitText = QStringLiteral("служебен край");
+inline QString HandEntryText()
+{
+    return ResStr(Rs::HandEntry);
+}
+inline QString HandExitText()
+{
+    return ResStr(Rs::HandExit);
+}
 
 class TQueryChronological {
 public:

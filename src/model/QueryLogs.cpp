@@ -1,37 +1,38 @@
 #include "model/QueryLogs.h"
+#include "platform/ResStrings.h"
 
-const std::array<QString, 24> LogFunctionNames = {
-    QStringLiteral("Непозната ф-ия"),
-    QStringLiteral("Логин"),
-    QStringLiteral("Добавяне на потребител"),
-    QStringLiteral("Редактиране на потребител"),
-    QStringLiteral("Изтриване на потребител"),
-    QStringLiteral("Смени на потребителите"),
-    QStringLiteral("Точки за работно време"),
-    QStringLiteral("Отсъствия на служители"),
-    QStringLiteral("Добавяне на администратори"),
-    QStringLiteral("Редактиране на администратори"),
-    QStringLiteral("Изтриване на администратори"),
-    QStringLiteral("Добавяне на контролери"),
-    QStringLiteral("Редактиране на контролери"),
-    QStringLiteral("Изтриване на контролери"),
-    QStringLiteral("Промяна в справка за достъп"),
-    QStringLiteral("Групови права"),
-    QStringLiteral("Видео верификация"),
-    QStringLiteral("Активиран график добавяне"),
-    QStringLiteral("Активиран график редактиране"),
-    QStringLiteral("Активиран график изтриване"),
-    QStringLiteral("Работно време добаване"),
-    QStringLiteral("Работно време изтриване"),
-    QStringLiteral("Работно време потвърждаване"),
-    QStringLiteral("Въвеждане на отдел"),
+const std::array<quint32, 24> LogFunctionNameIds = {
+    Rs::LogFunc00,
+    Rs::LogFunc01,
+    Rs::LogFunc02,
+    Rs::LogFunc03,
+    Rs::LogFunc04,
+    Rs::LogFunc05,
+    Rs::LogFunc06,
+    Rs::LogFunc07,
+    Rs::LogFunc08,
+    Rs::LogFunc09,
+    Rs::LogFunc10,
+    Rs::LogFunc11,
+    Rs::LogFunc12,
+    Rs::LogFunc13,
+    Rs::LogFunc14,
+    Rs::LogFunc15,
+    Rs::LogFunc16,
+    Rs::LogFunc17,
+    Rs::LogFunc18,
+    Rs::LogFunc19,
+    Rs::LogFunc20,
+    Rs::LogFunc21,
+    Rs::LogFunc22,
+    Rs::LogFunc23,
 };
 
 QString LogFunctionName(qint64 code)
 {
-    if (code < 0 || code >= qint64(LogFunctionNames.size()))
-        return LogFunctionNames[0];
-    return LogFunctionNames[size_t(code)];
+    if (code < 0 || code >= qint64(LogFunctionNameIds.size()))
+        return ResStr(LogFunctionNameIds[0]);
+    return ResStr(LogFunctionNameIds[size_t(code)]);
 }
 
 TQueryLogs::TQueryLogs(const JsonValue& js)

@@ -8,7 +8,7 @@
 #include <array>
 
 // Names of the audit codes 0 to 23, as the log shows them.
-extern const std::array<QString, 24> LogFunctionNames;
+extern const std::array<quint32, 24> LogFunctionNameIds; // texts of ResStr
 // The name of a code; codes outside the table are shown as unknown (code 0).
 QString LogFunctionName(qint64 code);
 

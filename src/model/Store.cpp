@@ -1,4 +1,5 @@
 #include "model/Store.h"
+#include "platform/ResStrings.h"
 
 #include "model/Controller.h"
 #include "model/ControllerDigitalInputs.h"
@@ -12,7 +13,7 @@ QString TStore::applyUserChange(TQueueAction action, const TUser& u)
     switch (action) {
     case qaAdd:
         AddUserToLists(u);
-        line = QStringLiteral("Добавен потребител %1").arg(u.FullName());
+        line = ResStr(Rs::UserAdded).arg(u.FullName());
         break;
     case qaEdit:
         // A user this client never had is added rather than lost.
@@ -20,7 +21,7 @@ QString TStore::applyUserChange(TQueueAction action, const TUser& u)
             AddUserToLists(u);
         else
             ReplaceUserInLists(u);
-        line = QStringLiteral("Редактирани данни, потребител %1").arg(u.FullName());
+        line = ResStr(Rs::UserEdited).arg(u.FullName());
         break;
     case qaDelete: {
         QString message;
@@ -53,7 +54,7 @@ QList<TStore::TChangeLine> TStore::applyControllerChange(TQueueAction action, co
     Q_EMIT controllersAboutToChange();
     switch (action) {
     case qaAdd:
-        lines.append({QStringLiteral("Добавен контролер, параметри: %1").arg(address)});
+        lines.append({ResStr(Rs::ControllerAdded).arg(address)});
         list.append(c.Clone());
         break;
     case qaEdit:
@@ -61,12 +62,12 @@ QList<TStore::TChangeLine> TStore::applyControllerChange(TQueueAction action, co
             list.replace(at, c.Clone());
         else
             list.append(c.Clone());
-        lines.append({QStringLiteral("Коригирани данни за контролер %1").arg(address)});
+        lines.append({ResStr(Rs::ControllerEdited).arg(address)});
         break;
     case qaDelete:
         if (at >= 0) {
             const TController* old = list.at(at);
-            lines.append({QStringLiteral("Премахнат контролер %1")
+            lines.append({ResStr(Rs::ControllerRemoved)
                               .arg(old->IP() + QLatin1Char(':') + QString::number(old->Port()))});
             list.removeAt(at);
         }
@@ -78,7 +79,7 @@ QList<TStore::TChangeLine> TStore::applyControllerChange(TQueueAction action, co
         }
         break;
     case qaError:
-        lines.append({QStringLiteral("Грешка при записване конфигурация на контролер %1 (%2)")
+        lines.append({ResStr(Rs::ControllerSaveError)
                           .arg(c.IP(), c.Description()),
                       3});
         break;

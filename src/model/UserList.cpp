@@ -1,4 +1,5 @@
 #include "model/UserList.h"
+#include "platform/ResStrings.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -356,7 +357,7 @@ qsizetype RemoveUserFromLists(const TUser& user, QString& message)
     TUser* old = UserList().at(at);
     FilteredUserList().removeOne(old); // a walk, as in ReplaceUserInLists
     filteredChanged();
-    message = QStringLiteral("Премахнат потребител %1 %2 %3 (%4)")
+    message = ResStr(Rs::UserRemoved)
                   .arg(old->FIRST_NAME(), old->SUR_NAME(), old->LAST_NAME(),
                        old->MANDATORY_INFO());
     UserList().removeAt(at);

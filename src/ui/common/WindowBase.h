@@ -18,6 +18,7 @@
 //
 // Notices of other UIDs (answers sent to every window) go to onNotice().
 #include "app/LinkTexts.h"
+#include "platform/ResStrings.h"
 #include "link/LinkStatus.h"
 #include "platform/Dialogs.h"
 #include "ui/common/ResultWindow.h"
@@ -109,8 +110,8 @@ protected:
     {
         QString text = ResultCodeText(code);
         if (text.isEmpty())
-            text = QStringLiteral("Грешка %1").arg(code);
-        MessageBox::show(QStringLiteral("Грешка"), text, MessageBox::Kind::Error);
+            text = ResStr(Rs::ErrorCode).arg(code);
+        MessageBox::show(ResStr(Rs::CaptionError), text, MessageBox::Kind::Error);
     }
 
 private:

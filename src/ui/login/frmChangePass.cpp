@@ -1,4 +1,5 @@
 #include "ui/login/frmChangePass.h"
+#include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
 #include "app/DM.h"
@@ -57,25 +58,25 @@ void TfrmChangePass::btnOKClick()
     const QString current = DM ? DM->LoggedUser.Password : QString();
     const QString typedNew = ui->eNew->text();
     if (ui->eCurrent->text() != current) {
-        ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Грешна парола!"), MessageBox::Kind::Information);
+        ShowMessageBox(ResStr(Rs::CaptionInformation), ResStr(Rs::WrongPassword), MessageBox::Kind::Information);
         ui->eCurrent->setFocus();
         ui->eCurrent->selectAll();
         return;
     }
     if (typedNew != ui->eRepeat->text()) {
-        ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Грешна парола!"), MessageBox::Kind::Error);
+        ShowMessageBox(ResStr(Rs::CaptionError), ResStr(Rs::WrongPassword), MessageBox::Kind::Error);
         ui->eNew->setFocus();
         return;
     }
     if (typedNew == current) {
-        ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Новата парола трябва да е различна!"),
+        ShowMessageBox(ResStr(Rs::CaptionError), ResStr(Rs::NewPasswordSame),
                        MessageBox::Kind::Error);
         return;
     }
     // An empty password, or one longer than the sign-in box accepts, could never be typed again.
     if (typedNew.isEmpty() || typedNew.size() > MaxPasswordLength) {
-        ShowMessageBox(QStringLiteral("Грешка"),
-                       QStringLiteral("Паролата трябва да съдържа от 1 до %1 знака!").arg(MaxPasswordLength),
+        ShowMessageBox(ResStr(Rs::CaptionError),
+                       ResStr(Rs::PasswordLength).arg(MaxPasswordLength),
                        MessageBox::Kind::Error);
         ui->eNew->setFocus();
         return;

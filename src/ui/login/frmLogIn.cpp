@@ -1,4 +1,5 @@
 #include "ui/login/frmLogIn.h"
+#include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
 #include "app/DM.h"
@@ -33,7 +34,7 @@ TfrmLogIn::TfrmLogIn(QWidget* parent)
     IsDisabledUpdateLanguage = true;
 
     ui->ngLogin->setColumnCount(3);
-    ui->ngLogin->setHorizontalHeaderLabels({QStringLiteral("Оператор"), QString(), QString()});
+    ui->ngLogin->setHorizontalHeaderLabels({ResStr(Rs::ColOperator), QString(), QString()});
     ui->ngLogin->setColumnHidden(colAccess, true);
     ui->ngLogin->setColumnHidden(colId, true);
 
@@ -45,7 +46,7 @@ TfrmLogIn::TfrmLogIn(QWidget* parent)
     ui->eUsername->setVisible(false);
     ui->btnOK->setEnabled(false);
 
-    acOptions = new QAction(QStringLiteral("Настройки за връзка"), this);
+    acOptions = new QAction(ResStr(Rs::ConnectionSettings), this);
     acOptions->setObjectName(QStringLiteral("acOptions"));
     ui->btnOptions->setDefaultAction(acOptions);
     ui->btnOptions->setText(QStringLiteral("…"));
@@ -107,7 +108,7 @@ void TfrmLogIn::setServerText(const QString& text, const QString& color)
 void TfrmLogIn::tmrTryAgainTimer()
 {
     tmrTryAgain.stop();
-    setServerText(QStringLiteral("изпращане заявка"), QStringLiteral("blue"));
+    setServerText(ResStr(Rs::SendingRequest), QStringLiteral("blue"));
     if (ClientThread)
         ClientThread->GetAdmins(handle(), 0);
     tmrTryAgain.start();
@@ -128,21 +129,21 @@ void TfrmLogIn::onResult(const QString& name, int code)
             return;
         QString text = ResultCodeText(code);
         if (text.isEmpty())
-            text = QStringLiteral("Грешка %1").arg(code);
+            text = ResStr(Rs::ErrorCode).arg(code);
         setServerText(text, QStringLiteral("red"));
         CloseProgressNotice();
         return; // the retry timer keeps running
     }
     if (name.startsWith(QLatin1String(Uid::login))) {
         tmrTryAgain.stop();
-        setServerText(QStringLiteral("отговор ОК"), QStringLiteral("green"));
+        setServerText(ResStr(Rs::AnswerOk), QStringLiteral("green"));
         fillOperators();
         return;
     }
     if (name.startsWith(QLatin1String(Uid::l0g1n))) {
         CloseProgressNotice();
         if (LinkStatus().session().isEmpty() || !m_sent.valid) {
-            ShowMessageBox(QStringLiteral("Грешка"), QStringLiteral("Неправилна парола"), MessageBox::Kind::Error);
+            ShowMessageBox(ResStr(Rs::CaptionError), ResStr(Rs::IncorrectPassword), MessageBox::Kind::Error);
             ui->ePassword->clear();
             ui->ePassword->setFocus();
             return;
@@ -318,7 +319,7 @@ void TfrmLogIn::sendLogin(int row)
 
 void TfrmLogIn::btnShutDownClick()
 {
-    if (ShowMessageBox(QStringLiteral("Моля, потвърдете"), QStringLiteral("Желаете ли изход?"),
+    if (ShowMessageBox(ResStr(Rs::CaptionConfirm), ResStr(Rs::AskExit),
                        MessageBox::Kind::Question))
         done(QDialog::Rejected);
 }

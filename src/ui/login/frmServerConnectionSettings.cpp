@@ -1,4 +1,5 @@
 #include "ui/login/frmServerConnectionSettings.h"
+#include "platform/ResStrings.h"
 
 #include "app/Helpers.h"
 #include "link/ClientThread.h"
@@ -53,7 +54,7 @@ void TfrmServerConnectionSettings::btnTestClick()
 {
     m_test.abort();
     m_testing = true;
-    ShowProgressNotice(this, QStringLiteral("Свързване... Моля, изчакайте"), -1);
+    ShowProgressNotice(this, ResStr(Rs::Connecting), -1);
     m_testTimer.start(TestTimeoutMs);
     if (IsIPv4Address(ip()))
         m_test.connectToHost(QHostAddress(ip()), port());
@@ -70,11 +71,10 @@ void TfrmServerConnectionSettings::testFinished(bool ok)
     m_test.abort();
     CloseProgressNotice();
     if (ok)
-        ShowMessageBox(QStringLiteral("Информация"), QStringLiteral("Връзката със сървъра успешна"),
+        ShowMessageBox(ResStr(Rs::CaptionInformation), ResStr(Rs::ConnectionOk),
                        MessageBox::Kind::Information);
     else
-        ShowMessageBox(QStringLiteral("Грешка"),
-                       QStringLiteral("Невъзможно свързване със сървър. Моля, проверете параметрите и "
-                                      "опитайте отново"),
+        ShowMessageBox(ResStr(Rs::CaptionError),
+                       ResStr(Rs::ConnectionFailed),
                        MessageBox::Kind::Error);
 }

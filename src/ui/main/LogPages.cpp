@@ -1,4 +1,5 @@
 #include "ui/main/LogPages.h"
+#include "platform/ResStrings.h"
 
 #include <QFont>
 #include <QMap>
@@ -366,13 +367,13 @@ QVariant TDetailsLogModel::headerData(int section, Qt::Orientation o, int role) 
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case colTime: return QStringLiteral("Дата/час");
-    case colDevice: return QStringLiteral("Устройство");
-    case colName: return QStringLiteral("Име");
-    case colPlate: return QStringLiteral("МПС No");
-    case colAction: return QStringLiteral("Действие");
-    case colCard: return QStringLiteral("Карта");
-    case colColour: return QStringLiteral("Цвят");
+    case colTime: return ResStr(Rs::ColDateTime);
+    case colDevice: return ResStr(Rs::ColDevice);
+    case colName: return ResStr(Rs::ColName);
+    case colPlate: return ResStr(Rs::ColPlate);
+    case colAction: return ResStr(Rs::ColAction);
+    case colCard: return ResStr(Rs::ColCard);
+    case colColour: return ResStr(Rs::ColColour);
     default: return {};
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/main/MainTexts.h"
+#include "platform/ResStrings.h"
 
 #include "model/Controller.h"
 
@@ -12,13 +13,13 @@ TCardWord CardPopupWord(quint8 cardState, quint8 direction)
     const QColor red(Qt::red);
     switch (cardState) {
     case 1:
-    case 2: return {direction == 1 ? QStringLiteral("ВХОД") : QStringLiteral("ИЗХОД"), blue};
-    case 16: return {QStringLiteral("НЕИЗВЕСТЕН"), red};
-    case 17: return {QStringLiteral("TIME ЗОНА"), red};
-    case 18: return {QStringLiteral("ЗАБРАНЕН"), red};
-    case 32: return {QStringLiteral("ИЗТЕКЪЛ АБОНАМЕНТ"), red};
-    case 33: return {QStringLiteral("АБОНАМЕНТ"), blue};
-    case 253: return {QStringLiteral("НЕ Е РЕГИСТРИРАН"), red};
+    case 2: return {direction == 1 ? ResStr(Rs::WordEntry) : ResStr(Rs::WordExit), blue};
+    case 16: return {ResStr(Rs::WordUnknown), red};
+    case 17: return {ResStr(Rs::WordTimeZone), red};
+    case 18: return {ResStr(Rs::WordForbidden), red};
+    case 32: return {ResStr(Rs::WordSubscriptionExpired), red};
+    case 33: return {ResStr(Rs::WordSubscription), blue};
+    case 253: return {ResStr(Rs::WordNotRegistered), red};
     case 254: return {QStringLiteral("ANTIPASSBACK"), red};
     default: return {QString(), red};
     }
@@ -30,14 +31,14 @@ TDetailsAction DetailsAction(quint8 cardState, quint8 direction, qint32 timezone
     case 1:
     case 2:
         if (timezone == 2)
-            return {direction == 1 ? QStringLiteral("Потвърден вход") : QStringLiteral("Потвърден изход"), 0};
-        return {direction == 1 ? QStringLiteral("Вход") : QStringLiteral("Изход"), 0};
-    case 16: return {QStringLiteral("НЕИЗВЕСТЕН"), 255};
-    case 17: return {QStringLiteral("TIME ЗОНА"), 0};
-    case 18: return {QStringLiteral("ЗАБРАНЕН"), 0};
-    case 32: return {QStringLiteral("ИЗТЕКЪЛ АБОНАМЕНТ"), 0};
-    case 33: return {QStringLiteral("АБОНАМЕНТ"), 0};
-    case 253: return {QStringLiteral("НЕ Е РЕГИСТРИРАН"), 0};
+            return {direction == 1 ? ResStr(Rs::ConfirmedEntry) : ResStr(Rs::ConfirmedExit), 0};
+        return {direction == 1 ? ResStr(Rs::Entry) : ResStr(Rs::Exit), 0};
+    case 16: return {ResStr(Rs::WordUnknown), 255};
+    case 17: return {ResStr(Rs::WordTimeZone), 0};
+    case 18: return {ResStr(Rs::WordForbidden), 0};
+    case 32: return {ResStr(Rs::WordSubscriptionExpired), 0};
+    case 33: return {ResStr(Rs::WordSubscription), 0};
+    case 253: return {ResStr(Rs::WordNotRegistered), 0};
     case 254: return {QStringLiteral("ANTIPASSBACK"), 0};
     default: return {QString(), 0};
     }
@@ -94,6 +95,5 @@ QString CaptionWithPercentages(const QString& original, const QString& fileName)
     }
     if (overtime == QLatin1String("100") && restDay == QLatin1String("100"))
         return original;
-    return original + QStringLiteral("          Извънреден труд: ") + overtime +
-           QStringLiteral("%          Раб. в почивен ден: ") + restDay + QLatin1Char('%');
+    return original + ResStr(Rs::CaptionPercentages).arg(overtime, restDay);
 }

@@ -1,4 +1,5 @@
 #include "ui/main/MainViews.h"
+#include "platform/ResStrings.h"
 
 #include "model/Controller.h"
 #include "model/Store.h"
@@ -106,11 +107,11 @@ QVariant TControllerGridModel::headerData(int section, Qt::Orientation o, int ro
         return {};
     switch (section) {
     case colNo: return QStringLiteral("№");
-    case colIP: return QStringLiteral("IP адрес");
-    case colPort: return QStringLiteral("Порт");
-    case colDescription: return QStringLiteral("Описание");
+    case colIP: return ResStr(Rs::ColIP);
+    case colPort: return ResStr(Rs::ColPort);
+    case colDescription: return ResStr(Rs::ColDescription);
     case colID: return QStringLiteral("ID_CONTROLLER");
-    case colStatus: return QStringLiteral("Статус");
+    case colStatus: return ResStr(Rs::ColStatus);
     case colOnline: return QStringLiteral("Controller Online");
     default: return {};
     }
@@ -135,8 +136,8 @@ bool TControllerGridModel::UpdateControllerOnline(quint32 id, quint8 value)
             return false;
         r.online = value;
         switch (value) {
-        case 0: r.status = QStringLiteral("няма връзка"); break;
-        case 1: r.status = QStringLiteral("грешни параметри"); break;
+        case 0: r.status = ResStr(Rs::StateNoLink); break;
+        case 1: r.status = ResStr(Rs::StateBadParameters); break;
         case 2: r.status = QStringLiteral("OK"); break;
         default: break;
         }

@@ -1,4 +1,5 @@
 #include "ui/main/frameUsersPIC.h"
+#include "platform/ResStrings.h"
 
 #include "model/User.h"
 #include "ui/main/MainTexts.h"
@@ -66,7 +67,7 @@ void TframeUsersPIC::tmrCloseTimer()
     tmrClose.stop();
     if (fCounter > 0)
         --fCounter;
-    ui->lblClose->setText(QStringLiteral("Изход след ") + QString::number(fCounter));
+    ui->lblClose->setText(ResStr(Rs::CloseAfter).arg(fCounter));
     if (fCounter != 0) {
         tmrClose.start();
         return;

@@ -1,4 +1,5 @@
 #include "ui/main/frmMain.h"
+#include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
 #include "app/DM.h"
@@ -132,7 +133,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(ui->acWorktimePercents, &QAction::triggered, this, &TfrmMain::acWorktimePercentsExecute);
     addAction(ui->acAdminLogout);
     addAction(ui->acWorktimePercents);
-    auto* acRefresh = new QAction(QStringLiteral("Опресняване"), this);
+    auto* acRefresh = new QAction(ResStr(Rs::Refresh), this);
     acRefresh->setObjectName(QStringLiteral("acRefresh"));
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     connect(acRefresh, &QAction::triggered, this, &TfrmMain::acRefreshExecute);
@@ -166,7 +167,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(&link, &TLinkStatus::connectionChanged, this, &TfrmMain::RepaintStatus);
     connect(&link, &TLinkStatus::receivingChanged, this, &TfrmMain::RepaintStatus);
     connect(&link, &TLinkStatus::serverVersionChanged, this,
-            [this](const QString& v) { SetServerVersionText(QStringLiteral("Сървър ") + v); });
+            [this](const QString& v) { SetServerVersionText(ResStr(Rs::ServerVersion).arg(v)); });
     connect(&link, &TLinkStatus::invalidCredential, this, &TfrmMain::OnInvalidCredential);
     connect(&link, &TLinkStatus::sessionExpired, this, &TfrmMain::OnSessionExpired);
     m_session.onStopPing = [this] { tmrPingServer.stop(); };
@@ -196,7 +197,7 @@ void TfrmMain::FormCreate()
     ui->btnQueryLogs->hide();
     // 4.
     if (Options().VerboseLog)
-        Log(QStringLiteral("Инициализиране на главната форма"), 255);
+        Log(ResStr(Rs::MainInit), 255);
     // 5.
     fIsRestarting = false;
     ui->pLeftMenu->setEnabled(false);
@@ -238,10 +239,10 @@ void TfrmMain::FormCreate()
     }
     // 10.
     if (Options().VerboseLog)
-        Log(QStringLiteral("Инициализиране на главната форма - завършено"), 255);
+        Log(ResStr(Rs::MainInitDone), 255);
     // 11. The link was connected before this window existed, so take its state now.
     setPanel(1, DM ? DM->LoggedUser.UserName : QString());
-    setPanel(2, QStringLiteral("Сървър ") + LinkStatus().serverVersion());
+    setPanel(2, ResStr(Rs::ServerVersion).arg(LinkStatus().serverVersion()));
     setPanel(5, QStringLiteral("Message queue count: %1").arg(MessageQueueList().size()));
     RepaintStatus();
     OriginalCaption = windowTitle();
@@ -332,7 +333,7 @@ void TfrmMain::btnClearClick()
 void TfrmMain::btnSaveClick()
 {
     const QString folder = DM ? DM->LPath : QDir::currentPath() + QLatin1Char('/');
-    QString name = FileDialog::getSaveFileName(QStringLiteral("Запис във файл"),
+    QString name = FileDialog::getSaveFileName(ResStr(Rs::SaveToFile),
                                                folder + QStringLiteral("Zembrik_Online_Status.rtf"),
                                                QStringLiteral("Text file (*.rtf)"));
     if (name.isEmpty())
@@ -343,8 +344,8 @@ void TfrmMain::btnSaveClick()
     const QByteArray bytes = tab == 0 ? m_pages[0]->toRtf() : m_pages[size_t(tab)]->toPlainText();
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        ShowMessageBox(QStringLiteral("Грешка"),
-                       QStringLiteral("Файлът не може да бъде записан: ") + f.errorString(),
+        ShowMessageBox(ResStr(Rs::CaptionError),
+                       ResStr(Rs::FileNotSaved).arg(f.errorString()),
                        MessageBox::Kind::Error);
 }
 
@@ -482,7 +483,7 @@ void TfrmMain::RepaintStatus()
         m_panels[3]->setPixmap(ledImage(ConnectionLed));
     }
     const QString hint = m_panels[2]->text() + QStringLiteral(" - ") +
-                         (ConnectionLed == 1 ? QStringLiteral("връзка осъществена") : QStringLiteral("няма връзка"));
+                         (ConnectionLed == 1 ? ResStr(Rs::StateLinked) : ResStr(Rs::StateNoLink));
     if (m_panels[3]->toolTip() != hint) {
         m_panels[2]->setToolTip(hint);
         m_panels[3]->setToolTip(hint);
@@ -536,7 +537,7 @@ void TfrmMain::acWorktimePercentsExecute()
 void TfrmMain::ShowNewVersionAvailable(bool shown, const QString& version)
 {
     if (shown)
-        ui->lblNewVersion->setText(QStringLiteral("Налична нова версия: ") + version);
+        ui->lblNewVersion->setText(ResStr(Rs::NewVersionAvailable).arg(version));
     if (shown == ui->pNewVersion->isVisibleTo(this))
         return;
     ui->pNewVersion->setVisible(shown);
@@ -591,8 +592,8 @@ void TfrmMain::acAdminLogoutExecute()
 void TfrmMain::RequestUsers()
 {
     if (Options().VerboseLog)
-        Log(QStringLiteral("Зареждане на потребители"), 255);
-    const QString text = QStringLiteral("Извличане данни за потребители...");
+        Log(ResStr(Rs::LoadingUsers), 255);
+    const QString text = ResStr(Rs::FetchingUsers);
     Log(text, 4);
     ShowProgressNotice(this, text);
     if (ClientThread)
@@ -602,8 +603,8 @@ void TfrmMain::RequestUsers()
 void TfrmMain::RequestControllers()
 {
     if (Options().VerboseLog)
-        Log(QStringLiteral("Стартиране скрипт контролери"), 255);
-    Log(QStringLiteral("Извличане данни за контролери..."), 4);
+        Log(ResStr(Rs::StartingControllers), 255);
+    Log(ResStr(Rs::FetchingControllers), 4);
     if (ClientThread)
         ClientThread->GetControllerList(handle(), 0);
 }
@@ -616,9 +617,9 @@ void TfrmMain::acRefreshExecute()
 
 void TfrmMain::RefreshUsersView()
 {
-    ui->lblFilter->setText(QStringLiteral("Филтър (%1/%2)").arg(FilteredUserList().size()).arg(UserList().size()));
+    ui->lblFilter->setText(ResStr(Rs::FilterCount).arg(FilteredUserList().size()).arg(UserList().size()));
     ui->catMenu->setItemText(ui->catMenu->indexOf(ui->grpUsers),
-                             QStringLiteral("Потребители: %1").arg(UserList().size()));
+                             ResStr(Rs::UsersCount).arg(UserList().size()));
 }
 
 bool TfrmMain::UpdateControllerOnline(quint32 id, quint8 value)
@@ -652,12 +653,12 @@ void TfrmMain::onResult(const QString& name, int code)
     auto is = [&](const char* kind) { return name.startsWith(QLatin1String(kind)); };
     if (is(Uid::db_backup)) {
         CloseProgressNotice();
-        Log(QStringLiteral("Операцията по архивиране приключи"), 1);
+        Log(ResStr(Rs::BackupDone), 1);
         RequestControllers();
         RequestUsers();
     } else if (is(Uid::db_restore)) {
         CloseProgressNotice();
-        Log(QStringLiteral("Операцията по възстановяване приключи"), 1);
+        Log(ResStr(Rs::RestoreDone), 1);
         RequestControllers();
         RequestUsers();
     } else if (is(Uid::abonaments_for_department) || is(Uid::abonaments_for_jobposition)) {
@@ -665,13 +666,13 @@ void TfrmMain::onResult(const QString& name, int code)
         RequestUsers();
     } else if (is(Uid::rfidcardupload)) {
         UploadFinished = true;
-        Log(QStringLiteral("Процесът на зареждане на карти в контролера приключи"), 4);
+        Log(ResStr(Rs::CardUploadDone), 4);
         // The count the answer carried, not whatever answer came after it.
         const quint32 n = notice ? notice->data.count : 0;
         if (n < 2)
-            Log(QStringLiteral("Общо заредени карти: %1").arg(0), 3);
+            Log(ResStr(Rs::CardsLoaded).arg(0), 3);
         else
-            Log(QStringLiteral("Общо заредени карти: %1").arg(n - 1), 1);
+            Log(ResStr(Rs::CardsLoaded).arg(n - 1), 1);
     } else if (is(Uid::check_for_update)) {
         const QString version = value.isValid() ? value.toString() : QString();
         ShowNewVersionAvailable(!version.isEmpty(), version);
@@ -680,7 +681,7 @@ void TfrmMain::onResult(const QString& name, int code)
     } else if (is(Uid::userlist)) {
         // The views were refreshed when the store took the list.
         CloseProgressNotice();
-        Log(QStringLiteral("Данни за потребители заредени"), 4);
+        Log(ResStr(Rs::UsersLoaded), 4);
         ui->pLeftMenu->setEnabled(true);
         LinkStatus().setBroadcastsEnabled(true);
         m_applier->start();
@@ -688,8 +689,8 @@ void TfrmMain::onResult(const QString& name, int code)
     } else if (is(Uid::controllerlist)) {
         // The grid was rebuilt when the store took the list.
         if (Options().VerboseLog)
-            Log(QStringLiteral("Зареждане данни за контролери - завършено"), 255);
-        Log(QStringLiteral("Данни за контролери заредени"), 4);
+            Log(ResStr(Rs::ControllersLoadingDone), 255);
+        Log(ResStr(Rs::ControllersLoaded), 4);
     } else if (is(Uid::getlogstatus)) {
         const qint32 status = value.isValid() ? value.toInt() : LogStatus;
         if (status > 0)
@@ -706,25 +707,25 @@ void TfrmMain::onResult(const QString& name, int code)
 
 void TfrmMain::handleImportResult(qint32 status)
 {
-    const QString caption = QStringLiteral("Внимание");
+    const QString caption = ResStr(Rs::CaptionWarning);
     QString text;
     switch (status) {
     case 0:
-        ShowMessageBox(caption, QStringLiteral("Данните са заредени"), MessageBox::Kind::Warning);
-        ShowProgressNotice(this, QStringLiteral("Извличане на информация..."));
+        ShowMessageBox(caption, ResStr(Rs::DataLoaded), MessageBox::Kind::Warning);
+        ShowProgressNotice(this, ResStr(Rs::FetchingInformation));
         if (ClientThread)
             ClientThread->GetUserList(handle(), 0);
         return;
-    case 1: text = QStringLiteral("Грешен тип на импорта"); break;
-    case 2: text = QStringLiteral("Грешка при прочитане на файла"); break;
-    case 3: text = QStringLiteral("Грешна дата"); break;
-    case 4: text = QStringLiteral("Грешка в БД"); break;
-    case 5: text = QStringLiteral("Грешка липсва cost center"); break;
-    case 6: text = QStringLiteral("Грешка картата съществува"); break;
-    case 7: text = QStringLiteral("Грешка дублирани данни"); break;
-    case 8: text = QStringLiteral("Неоткрит таб номер"); break;
-    case 9: text = QStringLiteral("Непозната причина за отсъствие"); break;
-    default: text = QStringLiteral("Неизвестна грешка"); break;
+    case 1: text = ResStr(Rs::ImportWrongType); break;
+    case 2: text = ResStr(Rs::ImportReadError); break;
+    case 3: text = ResStr(Rs::ImportWrongDate); break;
+    case 4: text = ResStr(Rs::ImportDatabaseError); break;
+    case 5: text = ResStr(Rs::ImportNoCostCenter); break;
+    case 6: text = ResStr(Rs::ImportCardExists); break;
+    case 7: text = ResStr(Rs::ImportDuplicate); break;
+    case 8: text = ResStr(Rs::ImportNoPayrollNumber); break;
+    case 9: text = ResStr(Rs::ImportUnknownAbsence); break;
+    default: text = ResStr(Rs::ImportUnknownError); break;
     }
     ShowMessageBox(caption, text, MessageBox::Kind::Warning);
 }
