@@ -4,7 +4,10 @@
 # into FOLDER (default build/gallery), one file per window class. Fails when a
 # window cannot be opened.
 #
-#   bash scripts/gallery.sh [FOLDER]
+#   bash scripts/gallery.sh [FOLDER] [LANGUAGE]
+#
+# LANGUAGE is the number of the interface language (0 Bulgarian, 1 English,
+# 2 Romanian, 3 Greek, 4 Macedonian, 5 German), chosen in the sign-in window.
 #
 # QT_QPA_PLATFORM decides where the windows are drawn (offscreen in the tests;
 # under xvfb-run they are drawn by a real X server).
@@ -12,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
 OUT="${1:-$BUILD_DIR/gallery}"
+LANGUAGE="${2:-0}"
 if [ "${GALLERY_NO_BUILD:-0}" != 1 ]; then
   bash scripts/setup.sh >/dev/null
   bash scripts/build.sh >/dev/null
@@ -42,5 +46,6 @@ done
 
 printf '[Server]\nIP=127.0.0.1\nPort=%s\n' "$PORT" >"$WORK/client/Quorvel.config"
 printf '[Lang]\nCurrent=0\n' >"$WORK/client/Quorvel.lang"
-QUORVEL_HOME="$WORK/client" QUORVEL_GALLERY_USER=admin QUORVEL_GALLERY_PASSWORD="$PASSWORD" \
+cp "$BUILD_DIR/src/Quorvel.ntd" "$WORK/client/"
+QUORVEL_HOME="$WORK/client" QUORVEL_GALLERY_LANGUAGE="$LANGUAGE" QUORVEL_GALLERY_USER=admin QUORVEL_GALLERY_PASSWORD="$PASSWORD" \
   "$BUILD_DIR/src/quorvel" --gallery "$(cd "$OUT" && pwd)" 2> >(grep -v "^This plugin does not support" >&2)

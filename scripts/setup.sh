@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core
+  qt6-translations-l10n
   libgl-dev
   libsimdjson-dev zlib1g-dev libsodium-dev
   libbenchmark-dev

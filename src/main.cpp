@@ -3,7 +3,9 @@
 #include "app/ProgramBody.h"
 #include "ui/login/frmLogIn.h"
 #include "app/Helpers.h"
+#include "i18n/Qlxranslator.h"
 #include "link/Dispatch.h"
+#include "platform/ResStrings.h"
 #include "ui/common/GuiSeams.h"
 #include "ui/Gallery.h"
 #include "ui/main/frmMain.h"
@@ -29,16 +31,25 @@ int main(int argc, char** argv)
     {
         TDM dm(folder);
         DM = &dm;
+        TQlxranslator translator;
+        // The data module, then the language file: a file that cannot be read
+        // ends the program with its message.
+        bool started = dm.DataModuleCreate();
+        if (started && !StartTranslation(translator, dm)) {
+            ShowMessageBox(ResStr(Rs::CaptionError), translator.lastError(), MessageBox::Kind::Error);
+            started = false;
+            rc = 2;
+        }
         // --gallery FOLDER: photograph every window instead of the operator's session.
         const QStringList args = QApplication::arguments();
         const qsizetype galleryAt = args.indexOf(QStringLiteral("--gallery"));
         if (galleryAt > 0 && galleryAt + 1 < args.size()) {
-            rc = dm.DataModuleCreate()
-                     ? RunGallery(args.at(galleryAt + 1),
-                                  qEnvironmentVariable("QUORVEL_GALLERY_USER", QStringLiteral("admin")),
-                                  qEnvironmentVariable("QUORVEL_GALLERY_PASSWORD"))
-                     : 2;
-        } else if (dm.DataModuleCreate()) {
+            rc = started ? RunGallery(args.at(galleryAt + 1),
+                                      qEnvironmentVariable("QUORVEL_GALLERY_USER", QStringLiteral("admin")),
+                                      qEnvironmentVariable("QUORVEL_GALLERY_PASSWORD"),
+                                      qEnvironmentVariableIntValue("QUORVEL_GALLERY_LANGUAGE"))
+                         : 2;
+        } else if (started) {
             {
                 TfrmLogIn login;
                 login.selectLanguage(dm.language());

@@ -227,11 +227,11 @@ void TDM::setLanguage(int lang)
     Q_EMIT languageChanged(lang);
 }
 
-void TDM::SaveLanguage()
+void TDM::SaveLanguage(int lang)
 {
     TIniFile ini(LangFileName());
     ini.WriteInteger(QLatin1String(Setting::LanguageCurrent.section),
-                     QLatin1String(Setting::LanguageCurrent.name), m_language);
+                     QLatin1String(Setting::LanguageCurrent.name), lang);
     if (!ini.UpdateFile())
         qWarning().noquote() << "Cannot write" << LangFileName() << ":" << ini.errorString();
 }

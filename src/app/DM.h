@@ -78,8 +78,8 @@ public:
     // 4 Macedonian, 5 German. A change emits languageChanged.
     int language() const { return m_language; }
     void setLanguage(int lang);
-    // Remembers the language in the language choice file for the next start.
-    void SaveLanguage();
+    // Records the chosen language in the language choice file for the next start.
+    void SaveLanguage(int lang);
     QString LanguageFile; // the language file found next to the program, if any
     TLoggedUser LoggedUser;
     QStringList RightNames;

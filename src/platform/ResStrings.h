@@ -17,6 +17,8 @@ enum : quint32 {
     CaptionWarning = 1002,
     CaptionConfirm = 1003,
     ErrorCode = 1004,
+    ButtonOK = 1180,
+    ButtonCancel = 1181,
     NoServerSettings = 1005,
     SettingsNotSaved = 1006,
     NoRights = 64446,
@@ -196,11 +198,12 @@ enum : quint32 {
 };
 } // namespace Rs
 
-// One built-in text: its number, the window or module it belongs to, and the
-// Bulgarian text (UTF-8).
+// One built-in text: its number, the window or module it belongs to, its name
+// (as in Rs) and the Bulgarian text (UTF-8).
 struct TResText {
     quint32 id;
     const char* unit;
+    const char* name;
     const char* text;
 };
 

@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
@@ -84,7 +85,7 @@ QList<TGalleryWindow> GalleryWindows()
     };
 }
 
-int RunGallery(const QString& folder, const QString& user, const QString& password)
+int RunGallery(const QString& folder, const QString& user, const QString& password, int language)
 {
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(folder));
@@ -100,6 +101,13 @@ int RunGallery(const QString& folder, const QString& user, const QString& passwo
     if (!list || !waitFor([list] { return list->model() && list->model()->rowCount() > 0; }, 15000)) {
         std::fprintf(stderr, "gallery: no operator list from the server\n");
         return 3;
+    }
+    // The language as an operator chooses it, in the sign-in window.
+    if (auto* box = login->findChild<QComboBox*>(QStringLiteral("cbLanguage"))) {
+        const int at = box->findData(language);
+        if (at >= 0)
+            box->setCurrentIndex(at);
+        settle();
     }
     if (!save(login, folder, QStringLiteral("TfrmLogIn")))
         failed << QStringLiteral("TfrmLogIn");

@@ -22,6 +22,7 @@ struct TGalleryWindow {
 
 QList<TGalleryWindow> GalleryWindows();
 
-// Runs the gallery. user and password sign in; folder receives the PNGs.
-// Returns the process exit code: 0 when every window was written.
-int RunGallery(const QString& folder, const QString& user, const QString& password);
+// Runs the gallery. user and password sign in; language is chosen in the
+// sign-in window first; folder receives the PNGs. Returns the process exit
+// code: 0 when every window was written.
+int RunGallery(const QString& folder, const QString& user, const QString& password, int language);

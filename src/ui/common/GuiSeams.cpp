@@ -1,5 +1,7 @@
 #include "ui/common/GuiSeams.h"
 
+#include "platform/ResStrings.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 
@@ -8,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -31,10 +34,15 @@ bool presentBox(const MessageBox::Shown& s)
     }
     if (s.kind == MessageBox::Kind::Question)
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    // Qt has no texts of its own for some of the interface languages.
+    if (QAbstractButton* b = box.button(QMessageBox::Cancel))
+        b->setText(ResStr(Rs::ButtonCancel));
     else
         box.setStandardButtons(QMessageBox::Ok);
     if (s.autoCloseSeconds > 0)
         QTimer::singleShot(s.autoCloseSeconds * 1000, &box, [&box] { box.done(QMessageBox::Ok); });
+    if (QAbstractButton* b = box.button(QMessageBox::Ok))
+        b->setText(ResStr(Rs::ButtonOK));
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include "wire/Uids.h"
 
 #include "app/DM.h"
+#include "i18n/Qlxranslator.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
 #include "ui/login/frmServerConnectionSettings.h"
@@ -20,7 +21,6 @@
 namespace {
 enum { colName = 0, colAccess = 1, colId = 2 };
 
-const char* const kLanguageNames[] = {"Български", "English", "Română", "Ελληνικά", "Македонски", "Deutsch"};
 } // namespace
 
 TfrmLogIn::TfrmLogIn(QWidget* parent)
@@ -38,8 +38,8 @@ TfrmLogIn::TfrmLogIn(QWidget* parent)
     ui->ngLogin->setColumnHidden(colAccess, true);
     ui->ngLogin->setColumnHidden(colId, true);
 
-    for (int lang = 0; lang < 6; ++lang)
-        ui->cbLanguage->addItem(QString::fromUtf8(kLanguageNames[lang]), lang);
+    for (const auto& [id, name] : ChoosableLanguages())
+        ui->cbLanguage->addItem(name, id);
     ui->cbLanguage->setEnabled(true);
 
     ui->lUsername->setVisible(false);
@@ -70,12 +70,29 @@ TfrmLogIn::TfrmLogIn(QWidget* parent)
     tmrTryAgain.setInterval(1000);
     connect(&tmrTryAgain, &QTimer::timeout, this, &TfrmLogIn::tmrTryAgainTimer);
 
-    setFixedSize(sizeHint().expandedTo(QSize(380, 400)));
+    fitToTexts();
+    if (DM)
+        connect(DM, &TDM::languageChanged, this, &TfrmLogIn::retranslateTexts);
     ui->ePassword->setFocus();
     tmrTryAgainTimer();
 }
 
 TfrmLogIn::~TfrmLogIn() = default;
+
+void TfrmLogIn::retranslateTexts()
+{
+    ui->ngLogin->setHorizontalHeaderLabels({ResStr(Rs::ColOperator), QString(), QString()});
+    acOptions->setText(ResStr(Rs::ConnectionSettings));
+    acOptions->setToolTip(ResStr(Rs::ConnectionSettings));
+    ui->btnOptions->setText(QStringLiteral("…"));
+    fitToTexts();
+}
+
+// The window fits its texts in every language; it is not resized by hand.
+void TfrmLogIn::fitToTexts()
+{
+    setFixedSize(sizeHint().expandedTo(QSize(380, 400)));
+}
 
 void TfrmLogIn::selectLanguage(int lang)
 {
@@ -91,6 +108,7 @@ bool TfrmLogIn::nameBoxShown() const
 
 void TfrmLogIn::showEvent(QShowEvent* e)
 {
+    fitToTexts(); // translated since it was built
     TResultWindow<QDialog>::showEvent(e);
     IsDisabledUpdateLanguage = false;
     if (nameBoxShown() && ui->eUsername->text().isEmpty())
@@ -333,9 +351,7 @@ void TfrmLogIn::cbLanguageChange(int index)
 {
     if (IsDisabledUpdateLanguage || !DM)
         return;
-    const int lang = ui->cbLanguage->itemData(index).toInt();
-    DM->setLanguage(lang);
-    DM->SaveLanguage();
+    ChooseLanguage(ui->cbLanguage->itemData(index).toInt());
     if (ClientThread)
         ClientThread->GetAdmins(handle(), 0);
 }

@@ -23,6 +23,9 @@ public:
     bool nameBoxShown() const;
 
     void onResult(const QString& name, int code) override;
+    // The texts set in code, in the current language.
+    void retranslateTexts();
+    void fitToTexts();
 
     QTimer tmrTryAgain;
     QAction* acOptions;

@@ -104,6 +104,8 @@ public:
 
     void insertTop(const Row& row);
     void clear();
+    // The column captions in the current language.
+    void retranslate() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, colCount - 1); }
     void setMaxLines(int n);
     // Rows inserted between the two calls reach the view as one insertion.
     void beginBatch() { m_batching = true; }

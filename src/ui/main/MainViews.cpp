@@ -85,7 +85,7 @@ QVariant TControllerGridModel::data(const QModelIndex& index, int role) const
         case colPort: return QString::number(r.port);
         case colDescription: return r.description;
         case colID: return QString::number(r.id);
-        case colStatus: return r.status;
+        case colStatus: return statusText(r);
         case colOnline: return QString::number(r.online);
         default: return {};
         }
@@ -122,8 +122,26 @@ void TControllerGridModel::load()
     beginResetModel();
     m_rows.clear();
     for (const auto& c : ControllerList())
-        m_rows.push_back({c->ID(), c->IP(), c->Port(), c->Description(), c->Online(), QStringLiteral("OK")});
+        m_rows.push_back({c->ID(), c->IP(), c->Port(), c->Description(), c->Online(), false});
     endResetModel();
+}
+
+QString TControllerGridModel::statusText(const Row& r)
+{
+    if (!r.reported)
+        return QStringLiteral("OK");
+    switch (r.shown) {
+    case 0: return ResStr(Rs::StateNoLink);
+    case 1: return ResStr(Rs::StateBadParameters);
+    default: return QStringLiteral("OK");
+    }
+}
+
+void TControllerGridModel::retranslate()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, colCount - 1);
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, colStatus), index(int(m_rows.size()) - 1, colStatus));
 }
 
 bool TControllerGridModel::UpdateControllerOnline(quint32 id, quint8 value)
@@ -135,11 +153,9 @@ bool TControllerGridModel::UpdateControllerOnline(quint32 id, quint8 value)
         if (r.online == value)
             return false;
         r.online = value;
-        switch (value) {
-        case 0: r.status = ResStr(Rs::StateNoLink); break;
-        case 1: r.status = ResStr(Rs::StateBadParameters); break;
-        case 2: r.status = QStringLiteral("OK"); break;
-        default: break;
+        if (value <= 2) { // other values leave the text as it was
+            r.reported = true;
+            r.shown = value;
         }
         emit dataChanged(index(int(i), 0), index(int(i), colCount - 1));
         return true;

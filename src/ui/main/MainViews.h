@@ -38,6 +38,8 @@ public:
     void load();
     // Shows a new state for the first row of this controller; true when the row changed.
     bool UpdateControllerOnline(quint32 id, quint8 value);
+    // The texts of the grid in the current language.
+    void retranslate();
 
 private:
     struct Row {
@@ -46,7 +48,9 @@ private:
         quint16 port;
         QString description;
         quint8 online;
-        QString status;
+        bool reported;    // a state arrived since loading ("OK" until then)
+        quint8 shown = 2; // the last state 0..2 shown in the status column
     };
+    static QString statusText(const Row& r);
     std::vector<Row> m_rows;
 };

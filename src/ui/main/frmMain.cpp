@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
+#include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
 #include "link/LinkStatus.h"
 #include "model/Controller.h"
@@ -26,6 +27,7 @@
 #include "ui/main/frmUserPicture.h"
 #include "ui_frmMain.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -133,11 +135,24 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(ui->acWorktimePercents, &QAction::triggered, this, &TfrmMain::acWorktimePercentsExecute);
     addAction(ui->acAdminLogout);
     addAction(ui->acWorktimePercents);
-    auto* acRefresh = new QAction(ResStr(Rs::Refresh), this);
-    acRefresh->setObjectName(QStringLiteral("acRefresh"));
-    acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(acRefresh, &QAction::triggered, this, &TfrmMain::acRefreshExecute);
-    addAction(acRefresh);
+    m_acRefresh = new QAction(ResStr(Rs::Refresh), this);
+    m_acRefresh->setObjectName(QStringLiteral("acRefresh"));
+    m_acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(m_acRefresh, &QAction::triggered, this, &TfrmMain::acRefreshExecute);
+    addAction(m_acRefresh);
+    // Език/Language: one entry per language; the choice switches at once.
+    auto* languages = new QActionGroup(this);
+    for (const auto& [id, name] : ChoosableLanguages()) {
+        QAction* a = ui->miLanguage->addAction(name);
+        a->setObjectName(QStringLiteral("acLanguage%1").arg(id));
+        a->setCheckable(true);
+        a->setData(id);
+        languages->addAction(a);
+        connect(a, &QAction::triggered, this, [id = id] { ChooseLanguage(id); });
+        a->setChecked(id == (DM ? DM->language() : 0));
+    }
+    if (DM)
+        connect(DM, &TDM::languageChanged, this, &TfrmMain::retranslateTexts);
     connect(ui->btnNewVersion, &QPushButton::clicked, this, [] {
         if (OpenUpdateWindow)
             OpenUpdateWindow();
@@ -505,6 +520,20 @@ void TfrmMain::ClockTimer()
     const QDateTime now = QDateTime::currentDateTime();
     setPanel(0, WeekdayName(now.date().dayOfWeek(), false) + QStringLiteral(", ") +
                     QLocale::c().toString(now, QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
+void TfrmMain::retranslateTexts()
+{
+    m_acRefresh->setText(ResStr(Rs::Refresh));
+    SetServerVersionText(ResStr(Rs::ServerVersion).arg(LinkStatus().serverVersion()));
+    RefreshUsersView();
+    RepaintStatus();
+    m_grid->retranslate();
+    m_details->retranslate();
+    ApplyPercentagesCaption();
+    const int language = DM ? DM->language() : 0;
+    for (QAction* a : ui->miLanguage->actions())
+        a->setChecked(a->data().toInt() == language);
 }
 
 void TfrmMain::ApplyPercentagesCaption()

@@ -22,6 +22,7 @@ class TfrmMain;
 class TController;
 class TControllerGridModel;
 class TDetailsLogModel;
+class QAction;
 class TEventApplier;
 class TLogPageModel;
 class TMessageQueue;
@@ -67,6 +68,8 @@ public:
     void ShowNewVersionAvailable(bool shown, const QString& version);
     // Writes the new state into the controller grid; true when the row changed.
     bool UpdateControllerOnline(quint32 id, quint8 value);
+    // The texts set in code, in the current language.
+    void retranslateTexts();
     // Recomputes the caption from OriginalCaption and the percentages file.
     void ApplyPercentagesCaption();
     void ApplyClientVariant(qint32 variant);
@@ -137,6 +140,7 @@ private:
     TSessionEnd m_session;
 
     TEventApplier* m_applier = nullptr;
+    QAction* m_acRefresh = nullptr;
     std::deque<std::unique_ptr<TUser>> m_pendingNotices; // card pop-ups of the current step
     bool m_soundPending = false;
     QTimer m_scrollTimer;
