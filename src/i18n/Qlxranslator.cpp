@@ -317,6 +317,7 @@ void TQlxranslator::translateComponent(QObject* c)
         ApplyTranslatedProperty(target, path, valueOf(p));
     }
     m_translated.insert(c);
+    ++m_count;
     if (!m_watched.contains(c)) {
         m_watched.insert(c);
         connect(c, &QObject::destroyed, this, [this](QObject* o) {

@@ -47,6 +47,8 @@ public:
 
     // Translates one window or frame (once per language).
     void translateComponent(QObject* component);
+    // How many times a window or frame was translated since the file was loaded.
+    int translationCount() const { return m_count; }
     // The run-time text id in the current language: the first translatable
     // entry of that number with a value in the current or the default
     // language; nothing when there is none.
@@ -75,6 +77,7 @@ private:
     QSet<const QObject*> m_translated; // translated in the current language
     QSet<const QObject*> m_watched;    // whose destruction is followed
     QTranslator* m_qt = nullptr;      // Qt's own texts (standard dialogs)
+    int m_count = 0;
 };
 
 // The translator of the process (null before start-up and in tests without one).
