@@ -10,6 +10,7 @@
 #include "support/FakeServer.h"
 #include "ui/login/frmChangePass.h"
 #include "ui/login/frmLogIn.h"
+#include "ui/main/frameUsersPIC.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
@@ -141,6 +142,13 @@ private Q_SLOTS:
         QVERIFY(child<QAction>(&main, "acLanguage3")->isChecked());
         // Texts set in code follow too.
         QCOMPARE(child<QLabel>(&main, "pnlStatus2")->text(), fileText(Rs::ServerVersion, 3).arg(QString()));
+
+        // A frame inside an open window follows the switch as well.
+        auto* frame = new TframeUsersPIC(&main);
+        frame->show();
+        QCOMPARE(child<QLabel>(frame, "lDepartment")->text(), fileText("TframeUsersPIC", "lDepartment.Caption", 3));
+        child<QAction>(&main, "acLanguage1")->trigger();
+        QCOMPARE(child<QLabel>(frame, "lDepartment")->text(), fileText("TframeUsersPIC", "lDepartment.Caption", 1));
 
         // Back to Bulgarian: the built-in texts again.
         child<QAction>(&main, "acLanguage0")->trigger();
