@@ -130,7 +130,7 @@ double Real(const JsonValue& v, double missing, double bad)
 {
     if (v.isMissing())
         return missing;
-    return ParseReal(v.utf8()).value_or(bad);
+    return ParseReal(v.numberText()).value_or(bad);
 }
 
 std::optional<bool> ParseBool(std::string_view text, TBoolKind kind)
@@ -161,7 +161,8 @@ bool Bool(const JsonValue& v, TBoolKind kind, bool missing, bool bad)
 {
     if (v.isMissing())
         return missing;
-    return ParseBool(v.utf8(), kind).value_or(bad);
+    // JSON true and false count as 1 and 0 for every kind of Boolean.
+    return ParseBool(v.numberText(), kind).value_or(bad);
 }
 
 // --- Dates and times -------------------------------------------------------------

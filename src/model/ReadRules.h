@@ -7,7 +7,8 @@
 //   - A key that is missing gives the field its "missing" default.
 //   - A present key is read as the text of its value: the characters of a
 //     string, the literal digits of a number ("true"/"false" for Booleans,
-//     empty for null, arrays and objects).
+//     empty for null, arrays and objects). Where a number or a Boolean is
+//     read, JSON true and false count as 1 and 0.
 //   - Integers: decimal with an optional sign, no blanks. A text that is not
 //     one, or that does not fit the conversion (32 or 64 bits, signed), gives
 //     the "bad" default. A field narrower than its conversion keeps the

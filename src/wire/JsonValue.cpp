@@ -497,12 +497,19 @@ bool JsonValue::parseInt32(std::string_view s, qint32& out)
     return true;
 }
 
+std::string_view JsonValue::numberText() const
+{
+    if (isBool())
+        return utf8() == "true" ? std::string_view("1") : std::string_view("0");
+    return utf8();
+}
+
 qint32 JsonValue::toInt(qint32 missing, qint32 bad) const
 {
     if (isMissing())
         return missing;
     qint32 v = 0;
-    return parseInt32(utf8(), v) ? v : bad;
+    return parseInt32(numberText(), v) ? v : bad;
 }
 
 qint64 JsonValue::toInt64(qint64 missing, qint64 bad) const
@@ -510,7 +517,7 @@ qint64 JsonValue::toInt64(qint64 missing, qint64 bad) const
     if (isMissing())
         return missing;
     qint64 v = 0;
-    return parseInt64(utf8(), v) ? v : bad;
+    return parseInt64(numberText(), v) ? v : bad;
 }
 
 quint32 JsonValue::toLow32(quint32 missing, quint32 bad) const
@@ -518,14 +525,14 @@ quint32 JsonValue::toLow32(quint32 missing, quint32 bad) const
     if (isMissing())
         return missing;
     qint64 v = 0;
-    return parseInt64(utf8(), v) ? quint32(quint64(v) & 0xFFFFFFFFu) : bad;
+    return parseInt64(numberText(), v) ? quint32(quint64(v) & 0xFFFFFFFFu) : bad;
 }
 
 double JsonValue::toDouble(double missing, double bad) const
 {
     if (isMissing())
         return missing;
-    const auto s = utf8();
+    const auto s = numberText();
     if (s.empty())
         return bad;
     const char* first = s.data();

@@ -72,6 +72,8 @@ class tst_RequestEncodings : public QObject {
 private slots:
     void valueEncodings_data();
     void valueEncodings();
+    void reals_data();
+    void reals();
     void wholeQueries_data();
     void wholeQueries();
     void romSetupEscapedOnceInQueryTwiceOnWire();
@@ -190,6 +192,35 @@ void tst_RequestEncodings::valueEncodings()
 }
 
 // Queries checked as a whole.
+// Reals go out in fixed notation with a fraction, never with an exponent, and
+// read back to the same value.
+void tst_RequestEncodings::reals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero") << 0.0 << QByteArray("0.0");
+    QTest::newRow("whole") << 1.0 << QByteArray("1.0");
+    QTest::newRow("fraction") << 0.35 << QByteArray("0.35");
+    QTest::newRow("hundred thousand") << 100000.0 << QByteArray("100000.0");
+    QTest::newRow("small") << 0.0005 << QByteArray("0.0005");
+    QTest::newRow("very small") << 1e-7 << QByteArray("0.0000001");
+    QTest::newRow("large") << 1e21 << QByteArray("1000000000000000000000.0");
+    QTest::newRow("negative") << -2.5 << QByteArray("-2.5");
+    QTest::newRow("negative small") << -0.0005 << QByteArray("-0.0005");
+    QTest::newRow("third") << 1.0 / 3 << QByteArray("0.3333333333333333");
+    QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << QByteArray("0.0");
+}
+
+void tst_RequestEncodings::reals()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    const QByteArray out = RequestFormat::Real(value);
+    QCOMPARE(out, text);
+    if (std::isfinite(value))
+        QCOMPARE(out.toDouble(), value);
+}
+
 void tst_RequestEncodings::wholeQueries_data()
 {
     QTest::addColumn<Invoke>("invoke");
@@ -224,6 +255,18 @@ void tst_RequestEncodings::wholeQueries_data()
                R"("CARDNEW":0,"TIMEZONE":0,"RFID_1":0,"RFID_2":0}],"LOG_FUNC":0})");
     QTest::newRow("CardTracking without a period")
         << Invoke([](TClientThread& l, quint32 h) { return l.CardTracking(h, 9, QDate(), d2); })
+        << QStringLiteral(R"({"ID_USER":9})");
+    QTest::newRow("DownloadFile of the update folder")
+        << Invoke([](TClientThread& l, quint32 h) { return l.DownloadFile(h, "Client\\Quorvel.ntd"); })
+        << QStringLiteral(R"({"FILENAME":"Client\\Quorvel.ntd"})");
+    QTest::newRow("snapshot name with a dot inside")
+        << Invoke([](TClientThread& l, quint32 h) { return l.DeleteSnapShot(h, "2024.06.01 snap..1.jpg"); })
+        << QStringLiteral(R"({"FILENAME":"2024.06.01 snap..1.jpg"})");
+    QTest::newRow("CardTracking from day 0")
+        << Invoke([](TClientThread& l, quint32 h) { return l.CardTracking(h, 9, QDate(1899, 12, 30), d2); })
+        << QStringLiteral(R"({"ID_USER":9})");
+    QTest::newRow("CardTracking until day 0")
+        << Invoke([](TClientThread& l, quint32 h) { return l.CardTracking(h, 9, d1, QDate(1899, 12, 30)); })
         << QStringLiteral(R"({"ID_USER":9})");
     QTest::newRow("cameras: empty list")
         << Invoke([](TClientThread& l, quint32 h) { return l.SetControllerCameras(h, {}); })
@@ -533,6 +576,8 @@ void tst_RequestEncodings::refused_data()
             return l.ReportLeaveReasons(0, 0, 0, "2,5'", QDateTime(d1, QTime(0, 0)),
                                         QDateTime(d2, QTime(0, 0)), 0, h);
         });
+    row("GetUserDaySchedule ID_USER", "get_day_schedule_user",
+        [](TClientThread& l, quint32 h) { return l.GetUserDaySchedule(h, "1 OR 1=1", d1, d2, true); });
     row("TemplateAccessSet DEPT_USER", "template_access_set",
         [](TClientThread& l, quint32 h) { return l.TemplateAccessSet(0, 6, "3, 4; x", h); });
     row("emailAddEdit ID_DEPARTMENT", "dummyexecsql", [](TClientThread& l, quint32 h) {
@@ -561,6 +606,23 @@ void tst_RequestEncodings::refused_data()
         [](TClientThread& l, quint32 h) { return l.WorkstationCmd(h, 4, nullptr); });
     row("WorkstationUserCmd -1", "workstationuser",
         [](TClientThread& l, quint32 h) { return l.WorkstationUserCmd(h, -1, nullptr); });
+
+    // File names the server joins to its own folders: bare names only.
+    row("DB_BackUp parent folder", "db_backup",
+        [](TClientThread& l, quint32 h) { return l.DB_BackUp("..\\..\\Windows\\x.bak", h); });
+    row("DB_BackUp empty", "db_backup", [](TClientThread& l, quint32 h) { return l.DB_BackUp("", h); });
+    row("DownloadFile up from the update folder", "download_file",
+        [](TClientThread& l, quint32 h) { return l.DownloadFile(h, "Client\\..\\secret.db"); });
+    row("DownloadFile another folder", "download_file",
+        [](TClientThread& l, quint32 h) { return l.DownloadFile(h, "Data/users.db"); });
+    row("GetSingleSnapShot leading dot-dot", "get_single_snapshot",
+        [](TClientThread& l, quint32 h) { return l.GetSingleSnapShot(h, "..snap.jpg", 0); });
+    row("DeleteSnapShot drive", "delete_snapshot",
+        [](TClientThread& l, quint32 h) { return l.DeleteSnapShot(h, "C:boot.ini"); });
+    row("DeleteSnapShot control character", "delete_snapshot",
+        [](TClientThread& l, quint32 h) { return l.DeleteSnapShot(h, QStringLiteral("a\nb.jpg")); });
+    row("ImportFile path", "import_file",
+        [](TClientThread& l, quint32 h) { return l.ImportFile("/home/op/payroll.csv", "x", 1, h); });
 }
 
 void tst_RequestEncodings::refused()

@@ -9,6 +9,8 @@ class tst_ReadRules : public QObject {
 private slots:
     void integers_data();
     void integers();
+    void jsonLiterals_data();
+    void jsonLiterals();
     void booleans_data();
     void booleans();
     void reals_data();
@@ -77,6 +79,10 @@ void tst_ReadRules::integers_data()
     QTest::newRow("letters") << QByteArray(R"({"v":"12a"})") << 0LL << 0LL << 0LL << 0;
     QTest::newRow("empty") << QByteArray(R"({"v":""})") << 0LL << 0LL << 0LL << 0;
     QTest::newRow("null") << QByteArray(R"({"v":null})") << 0LL << 0LL << 0LL << 0;
+    // JSON true and false are numbers 1 and 0; the texts "true" and "false" are not.
+    QTest::newRow("JSON true") << QByteArray(R"({"v":true})") << 1LL << 1LL << 1LL << 1;
+    QTest::newRow("JSON false") << QByteArray(R"({"v":false})") << 0LL << 0LL << 0LL << 0;
+    QTest::newRow("text true") << QByteArray(R"({"v":"true"})") << 0LL << 0LL << 0LL << 0;
 }
 
 void tst_ReadRules::integers()
@@ -97,8 +103,40 @@ void tst_ReadRules::integers()
     QCOMPARE(int(r.byte), byte);
     // Missing and bad defaults are the caller's.
     QCOMPARE(ReadRules::Int32(JsonValue(), 3, 4), 3);
-    if (v.exists() && !ReadRules::ParseInt32(v.utf8()))
+    if (v.exists() && !ReadRules::ParseInt32(v.numberText()))
         QCOMPARE(ReadRules::Int32(v, 3, 4), 4);
+}
+
+// Booleans and reals from JSON literals: true and false count as 1 and 0 for
+// every kind (ENABLED false is not enabled); the text "false" stays a text.
+void tst_ReadRules::jsonLiterals_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected"); // NonZero Positive EqualsOne TextOne Enabled
+    QTest::addColumn<double>("real");
+    QTest::newRow("true") << QByteArray(R"({"v":true})") << "TTTTT" << 1.0;
+    QTest::newRow("false") << QByteArray(R"({"v":false})") << "FFFFF" << 0.0;
+    QTest::newRow("text false") << QByteArray(R"({"v":"false"})") << "BBBFT" << -1.0;
+}
+
+void tst_ReadRules::jsonLiterals()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QFETCH(double, real);
+    Parsed p(json);
+    const JsonValue v = p.root()["v"];
+    const TBoolKind kinds[] = {TBoolKind::NonZero, TBoolKind::Positive, TBoolKind::EqualsOne,
+                               TBoolKind::TextOne, TBoolKind::Enabled};
+    QString got;
+    for (TBoolKind k : kinds) {
+        // 'B' marks the bad default (a numeric kind meeting a text).
+        const bool a = ReadRules::Bool(v, k, false, false);
+        const bool b = ReadRules::Bool(v, k, false, true);
+        got += a != b ? QLatin1Char('B') : (a ? QLatin1Char('T') : QLatin1Char('F'));
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(ReadRules::Real(v, 0, -1), real);
 }
 
 void tst_ReadRules::booleans_data()

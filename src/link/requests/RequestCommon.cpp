@@ -50,4 +50,11 @@ bool CheckIdList(const char* uid, quint32 hndl, const char* key, const QString& 
                       .arg(QLatin1String(key)));
 }
 
+bool CheckFileName(const char* uid, quint32 hndl, const QString& name)
+{
+    if (RequestFormat::IsBareFileName(name))
+        return true;
+    return Refuse(uid, hndl, QStringLiteral("FILENAME must be a bare file name, not \"%1\"").arg(name));
+}
+
 } // namespace Requests

@@ -40,5 +40,8 @@ bool Refuse(const char* uid, quint32 hndl, const QString& why);
 // Refuses unless text is an ID list (RequestFormat::IsIdList); key names the
 // query key in the logged line.
 bool CheckIdList(const char* uid, quint32 hndl, const char* key, const QString& text);
+// Refuses unless name is a bare file name (RequestFormat::IsBareFileName): the
+// server joins it to a folder of its own and must not be led out of it.
+bool CheckFileName(const char* uid, quint32 hndl, const QString& name);
 
 } // namespace Requests

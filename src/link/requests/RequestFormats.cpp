@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,11 @@ QString Date(const QDate& d)
     return dateOrZero(d).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+bool IsZeroDate(const QDate& d)
+{
+    return !d.isValid() || d == QDate(1899, 12, 30);
+}
+
 QString Time(const QTime& t)
 {
     return timeOrZero(t).toString(QStringLiteral("HH:mm:ss"));
@@ -48,8 +54,12 @@ QByteArray Real(double v)
 {
     if (!std::isfinite(v))
         return QByteArrayLiteral("0.0");
-    QByteArray s = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains('.') && !s.contains('e') && !s.contains('E'))
+    // Fixed notation with the fewest digits that read back to the same value;
+    // never an exponent (the server reads a number with a fraction).
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    QByteArray s(buf, qsizetype(r.ptr - buf));
+    if (!s.contains('.'))
         s += ".0";
     return s;
 }
@@ -123,6 +133,17 @@ QString DepartmentsChr(const QList<TReqDepartmentNode>& nodes,
     }
     w.endArray();
     return w.takeString();
+}
+
+bool IsBareFileName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7F)
+            return false;
+    return true;
 }
 
 bool IsIdList(const QString& text)

@@ -17,10 +17,13 @@ namespace RequestFormat {
 QString Date(const QDate& d);
 QString Time(const QTime& t);
 QString DateTime(const QDateTime& dt);
+// True for "no date": a null or invalid date, or day 0 (30.12.1899).
+bool IsZeroDate(const QDate& d);
 // The subscription start: "yyyy-MM-dd HH:mm:ss".
 QString AbonamentStart(const QDateTime& dt);
-// A real as a JSON number that always carries a fraction ("1.0", "0.35");
-// shortest form that reads back to the same value; not finite gives "0.0".
+// A real as a JSON number in fixed notation that always carries a fraction
+// ("1.0", "0.35", "100000.0", "0.0005"): the fewest digits that read back to
+// the same value, never an exponent; not finite gives "0.0".
 QByteArray Real(double v);
 // A text read as a decimal integer (blanks around it allowed); 0 when it is not one.
 qint64 IntOrZero(const QString& text);
@@ -38,4 +41,7 @@ QString DepartmentsChr(const QList<TReqDepartmentNode>& nodes,
 // them and one trailing comma allowed), or an empty text. Texts that the
 // server places into its own queries must pass this test before they are sent.
 bool IsIdList(const QString& text);
+// True for a bare file name the server may join to its own folder: not empty,
+// no folder separator ("/", "\\", ":"), no leading "..", no control character.
+bool IsBareFileName(const QString& name);
 } // namespace RequestFormat

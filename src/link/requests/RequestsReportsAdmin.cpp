@@ -217,7 +217,8 @@ bool TClientThread::QueryUserAccess(qint64 ID_DEPARTMENT, qint64 ID_JOB_POSITION
 bool TClientThread::CardTracking(quint32 hndl, qint64 ID_USER, const QDate& D1_, const QDate& D2_)
 {
     TJsonWriter w = Query();
-    if (D1_.isValid() && D2_.isValid()) {
+    // The period only when neither date is 0.
+    if (!F::IsZeroDate(D1_) && !F::IsZeroDate(D2_)) {
         w.field("DATE_FROM", F::Date(D1_));
         w.field("DATE_TO", F::Date(D2_));
     }
@@ -384,6 +385,8 @@ bool TClientThread::DB_GetList(quint32 hndl_)
 
 bool TClientThread::DB_BackUp(const QString& FileName_, quint32 hndl_)
 {
+    if (!CheckFileName(Uid::db_backup, hndl_, FileName_))
+        return false;
     TJsonWriter w = Query();
     w.field("FILENAME", FileName_);
     return Send(*this, Uid::db_backup, w, 240, hndl_);
@@ -409,6 +412,12 @@ bool TClientThread::CheckForUpdate(quint32 hndl_)
 
 bool TClientThread::DownloadFile(quint32 hndl, const QString& filename_)
 {
+    // The update files sit in the server's own folder "Client\"; only the
+    // name after it comes from the caller.
+    static const QString kUpdateFolder = QStringLiteral("Client\\");
+    const QString name = filename_.startsWith(kUpdateFolder) ? filename_.mid(kUpdateFolder.size()) : filename_;
+    if (!CheckFileName(Uid::download_file, hndl, name))
+        return false;
     TJsonWriter w = Query();
     w.field("FILENAME", filename_);
     return Send(*this, Uid::download_file, w, 197, hndl);

@@ -247,6 +247,8 @@ bool TClientThread::RFID_Card_Upload(qint64 ID_Controller, quint32 hndl_, quint3
 bool TClientThread::ImportFile(const QString& FileName, const QByteArray& Data, int ImportType,
                                quint32 hndl_)
 {
+    if (!CheckFileName(Uid::import_file, hndl_, FileName))
+        return false;
     TJsonWriter w(Data.size() * 4 + 128);
     w.beginObject();
     w.field("FILENAME", FileName);
@@ -520,6 +522,8 @@ bool TClientThread::GetSnapShotList(quint32 hndl, qint64 ID_Controller, int ID_R
 
 bool TClientThread::GetSingleSnapShot(quint32 hndl, const QString& filename_, qint64 Offset)
 {
+    if (!CheckFileName(Uid::get_single_snapshot, hndl, filename_))
+        return false;
     TJsonWriter w = Query();
     w.field("FILENAME", filename_);
     w.field("OFFSET", Offset);
@@ -528,6 +532,8 @@ bool TClientThread::GetSingleSnapShot(quint32 hndl, const QString& filename_, qi
 
 bool TClientThread::DeleteSnapShot(quint32 hndl, const QString& fileName_)
 {
+    if (!CheckFileName(Uid::delete_snapshot, hndl, fileName_))
+        return false;
     TJsonWriter w = Query();
     w.field("FILENAME", fileName_);
     return Send(*this, Uid::delete_snapshot, w, 37, hndl);

@@ -107,6 +107,9 @@ bool TClientThread::GetSingleUserSchedule(quint32 hndl, qint64 ID_USER_)
 bool TClientThread::GetUserDaySchedule(quint32 hndl, const QString& ID_USER_, const QDate& D1_,
                                        const QDate& D2_, bool WithTemplate)
 {
+    // A list of IDs like USER_LIST: the server places it into its query.
+    if (!CheckIdList(Uid::get_day_schedule_user, hndl, "ID_USER", ID_USER_))
+        return false;
     TJsonWriter w = Query();
     w.field("ID_USER", ID_USER_);
     w.field("DATE_FROM", F::Date(D1_));
