@@ -509,7 +509,7 @@ qint32 JsonValue::toInt(qint32 missing, qint32 bad) const
     if (isMissing())
         return missing;
     qint32 v = 0;
-    return parseInt32(numberText(), v) ? v : bad;
+    return parseInt32(utf8(), v) ? v : bad;
 }
 
 qint64 JsonValue::toInt64(qint64 missing, qint64 bad) const
@@ -517,7 +517,7 @@ qint64 JsonValue::toInt64(qint64 missing, qint64 bad) const
     if (isMissing())
         return missing;
     qint64 v = 0;
-    return parseInt64(numberText(), v) ? v : bad;
+    return parseInt64(utf8(), v) ? v : bad;
 }
 
 quint32 JsonValue::toLow32(quint32 missing, quint32 bad) const
@@ -525,14 +525,14 @@ quint32 JsonValue::toLow32(quint32 missing, quint32 bad) const
     if (isMissing())
         return missing;
     qint64 v = 0;
-    return parseInt64(numberText(), v) ? quint32(quint64(v) & 0xFFFFFFFFu) : bad;
+    return parseInt64(utf8(), v) ? quint32(quint64(v) & 0xFFFFFFFFu) : bad;
 }
 
 double JsonValue::toDouble(double missing, double bad) const
 {
     if (isMissing())
         return missing;
-    const auto s = numberText();
+    const auto s = utf8();
     if (s.empty())
         return bad;
     const char* first = s.data();

@@ -106,11 +106,11 @@ public:
     // text() when present, otherwise def.
     QString text(const QString& def) const { return exists() ? text() : def; }
 
-    // The text a number is read from: "1" and "0" for the literals true and
-    // false (a Boolean counts as a number), otherwise utf8().
+    // The text the reading rules take a number from: "1" and "0" for the
+    // literals true and false (a Boolean counts as a number), otherwise utf8().
     std::string_view numberText() const;
 
-    // Decimal integer conversions of numberText().
+    // Decimal integer conversions of text().
     qint32 toInt(qint32 missing = 0, qint32 bad = 0) const;
     qint64 toInt64(qint64 missing = 0, qint64 bad = 0) const;
     // 64-bit conversion with the low-order 32 bits kept (card numbers, IDs).
