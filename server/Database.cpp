@@ -314,6 +314,12 @@ qint64 saveRow(QSqlDatabase& db, const char* table, const QList<Input>& inputs,
     return q.lastInsertId().toLongLong();
 }
 
+// Signed-in sessions by the hash of their token (never the token itself), so
+// that a restart keeps them; removed on sign-out and expiry.
+const char* const kSessionsTable =
+    "CREATE TABLE IF NOT EXISTS SESSIONS (TOKEN_HASH TEXT PRIMARY KEY, OPERATOR_ID INTEGER NOT NULL,"
+    " LAST_ACTIVITY INTEGER NOT NULL)";
+
 const char* const kSchema[] = {
     "CREATE TABLE OPERATORS (ID INTEGER PRIMARY KEY, USERNAME TEXT NOT NULL UNIQUE,"
     " PWHASH TEXT NOT NULL, ACCESS_LEVEL TEXT NOT NULL DEFAULT '')",
@@ -411,14 +417,68 @@ bool TServerDatabase::open(QString* error)
         return false;
     }
     m_new = q.value(0).toInt() == 0;
-    if (!m_new)
-        return true;
-    return transaction([&] {
+    const bool made = !m_new || transaction([&] {
         for (const char* sql : kSchema)
             if (!exec(QLatin1String(sql), error))
                 return false;
         return true;
     });
+    // Sessions came later than the other tables: made in older databases too.
+    return made && exec(QLatin1String(kSessionsTable), error);
+}
+
+// --- Sessions -------------------------------------------------------------------------
+
+bool TServerDatabase::storeSession(const QByteArray& tokenHash, qint64 operatorId, qint64 lastActivity)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO SESSIONS (TOKEN_HASH, OPERATOR_ID, LAST_ACTIVITY)"
+                             " VALUES (?, ?, ?)"));
+    q.addBindValue(QString::fromLatin1(tokenHash));
+    q.addBindValue(operatorId);
+    q.addBindValue(lastActivity);
+    return q.exec();
+}
+
+std::optional<TServerDatabase::TStoredSession> TServerDatabase::sessionByHash(const QByteArray& tokenHash)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT OPERATOR_ID, LAST_ACTIVITY FROM SESSIONS WHERE TOKEN_HASH = ?"));
+    q.addBindValue(QString::fromLatin1(tokenHash));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return TStoredSession{q.value(0).toLongLong(), q.value(1).toLongLong()};
+}
+
+bool TServerDatabase::touchSession(const QByteArray& tokenHash, qint64 lastActivity)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE SESSIONS SET LAST_ACTIVITY = ? WHERE TOKEN_HASH = ?"));
+    q.addBindValue(lastActivity);
+    q.addBindValue(QString::fromLatin1(tokenHash));
+    return q.exec();
+}
+
+bool TServerDatabase::removeSession(const QByteArray& tokenHash)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM SESSIONS WHERE TOKEN_HASH = ?"));
+    q.addBindValue(QString::fromLatin1(tokenHash));
+    return q.exec();
+}
+
+int TServerDatabase::removeSessionsIdleSince(qint64 before)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM SESSIONS WHERE LAST_ACTIVITY < ?"));
+    q.addBindValue(before);
+    return q.exec() ? q.numRowsAffected() : 0;
+}
+
+int TServerDatabase::sessionCount()
+{
+    QSqlQuery q(m_db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM SESSIONS")) && q.next() ? q.value(0).toInt() : 0;
 }
 
 bool TServerDatabase::transaction(const std::function<bool()>& fn)

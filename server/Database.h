@@ -59,6 +59,18 @@ public:
     qint64 addOperator(const QString& name, const QByteArray& hash, const QString& access);
     bool setOperatorHash(qint64 id, const QByteArray& hash);
 
+    // --- Sessions (by the hash of their token) ----------------------------------
+    struct TStoredSession {
+        qint64 operatorId;
+        qint64 lastActivity; // server time in ms
+    };
+    bool storeSession(const QByteArray& tokenHash, qint64 operatorId, qint64 lastActivity);
+    std::optional<TStoredSession> sessionByHash(const QByteArray& tokenHash);
+    bool touchSession(const QByteArray& tokenHash, qint64 lastActivity);
+    bool removeSession(const QByteArray& tokenHash);
+    int removeSessionsIdleSince(qint64 before);
+    int sessionCount();
+
     // --- Card holders ---------------------------------------------------------
     // Every user without pictures, by ID.
     QList<QByteArray> userList();

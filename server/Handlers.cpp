@@ -89,9 +89,15 @@ void signIn(TRequestContext& c)
         })});
         return;
     }
+    // A new sign-in on this connection ends the session it carried.
+    if (c.session.signedIn())
+        c.db().removeSession(Passwords::sessionKey(c.session.token()));
     const QString token = Passwords::newToken();
     c.session.signIn(token, op->id, op->name, op->accessLevel);
     c.session.touch(c.server.now());
+    // Kept by the hash of its token, so that it survives a restart of the server.
+    c.db().storeSession(Passwords::sessionKey(token), op->id, c.server.now());
+    c.session.setStoredActivity(c.server.now());
     qCInfo(lcServerRequests).noquote() << op->name << "signed in from" << c.session.peer();
     c.answer({object([&](TJsonWriter& w) {
         w.field("SESSION", token).field("LOG_ID", c.session.number());
@@ -372,6 +378,24 @@ void TRequestHandlers::installAll()
     m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }
 
+void TRequestHandlers::bindStoredSession(TServerSession& session, const QString& token)
+{
+    if (token.isEmpty())
+        return;
+    const auto stored = m_server.database().sessionByHash(Passwords::sessionKey(token));
+    if (!stored)
+        return;
+    const auto op = m_server.database().operatorById(stored->operatorId);
+    if (!op) {
+        m_server.database().removeSession(Passwords::sessionKey(token));
+        return;
+    }
+    session.signIn(token, op->id, op->name, op->accessLevel);
+    session.touch(stored->lastActivity);
+    session.setStoredActivity(stored->lastActivity);
+    qCInfo(lcServerRequests).noquote() << op->name << "continues the session on" << session.peer();
+}
+
 void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
 {
     TWireRequest req;
@@ -420,6 +444,10 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
     }
 
     if (entry->needsSession) {
+        // A connection is bound to a session by the first request that
+        // carries a session the server knows (after a reconnect or a restart).
+        if (!session.signedIn() || !Passwords::equalTexts(req.session, session.token()))
+            bindStoredSession(session, req.session);
         if (!session.signedIn() || !Passwords::equalTexts(req.session, session.token())) {
             session.send(ErrorFrame(req.uid, req.hndl, kErrorInvalidCredential));
             return;
@@ -427,11 +455,17 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
         const qint64 now = m_server.now();
         if (now - session.lastActivity() > m_server.config().sessionIdleMs) {
             qCInfo(lcServerRequests).noquote() << "session of" << session.operatorName() << "expired";
+            m_server.database().removeSession(Passwords::sessionKey(session.token()));
             session.signOut();
             session.send(ErrorFrame(req.uid, req.hndl, kErrorSessionExpired));
             return;
         }
         session.touch(now);
+        // The stored activity follows, at most once a minute per session.
+        if (now - session.storedActivity() > 60000) {
+            m_server.database().touchSession(Passwords::sessionKey(session.token()), now);
+            session.setStoredActivity(now);
+        }
     }
     if (entry->right != 0 && !session.hasRight(entry->right)) {
         qCWarning(lcServerRequests).noquote() << session.operatorName() << "lacks right" << entry->right

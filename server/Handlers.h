@@ -34,6 +34,8 @@ private:
     };
     void add(int code, QStringList uids, bool needsSession, int right,
              std::function<void(TRequestContext&)> run);
+    // Signs session in with a stored session of that token, when there is one.
+    void bindStoredSession(TServerSession& session, const QString& token);
     void installAll();
 
     TStandInServer& m_server;

@@ -1,5 +1,7 @@
 #include "Passwords.h"
 
+#include <QCryptographicHash>
+
 #include <sodium.h>
 
 namespace Passwords {
@@ -54,3 +56,8 @@ bool equalTexts(const QString& a, const QString& b)
 }
 
 } // namespace Passwords
+
+QByteArray Passwords::sessionKey(const QString& token)
+{
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
+}

@@ -16,6 +16,10 @@ bool verify(const QByteArray& hashText, const QString& password);
 QString generate(int length = 12);
 // 32 random bytes as 64 hexadecimal digits.
 QString newToken();
+// The key a session token is stored under: its SHA-256 in hexadecimal (a
+// token is 32 random bytes, so a fast hash is enough and the token itself is
+// never stored).
+QByteArray sessionKey(const QString& token);
 // Compares two texts in time that does not depend on where they differ.
 bool equalTexts(const QString& a, const QString& b);
 } // namespace Passwords

@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "Simulator.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTcpServer>
@@ -15,14 +16,11 @@
 Q_LOGGING_CATEGORY(lcServer, "quorvel.server")
 
 namespace {
-qint64 monotonicMs()
+// Wall-clock milliseconds: session activity is stored and must mean the same
+// after a restart.
+qint64 wallClockMs()
 {
-    static QElapsedTimer t = [] {
-        QElapsedTimer e;
-        e.start();
-        return e;
-    }();
-    return t.elapsed();
+    return QDateTime::currentMSecsSinceEpoch();
 }
 } // namespace
 
@@ -38,7 +36,7 @@ TStandInServer::~TStandInServer()
 
 qint64 TStandInServer::now() const
 {
-    return m_clock ? m_clock() : monotonicMs();
+    return m_clock ? m_clock() : wallClockMs();
 }
 
 bool TStandInServer::start(QString* error)
@@ -65,6 +63,9 @@ bool TStandInServer::start(QString* error)
     } else if (!m_config.adminPassword.isEmpty() && !applyAdminPassword(error)) {
         return false;
     }
+
+    // Sessions idle for too long while the server was down have expired.
+    m_db->removeSessionsIdleSince(now() - m_config.sessionIdleMs);
 
     m_handlers = std::make_unique<TRequestHandlers>(*this);
     m_simulator = std::make_unique<TEventSimulator>(*this);

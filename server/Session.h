@@ -38,6 +38,9 @@ public:
     void signOut();
     qint64 lastActivity() const { return m_lastActivity; }
     void touch(qint64 now) { m_lastActivity = now; }
+    // The activity last written to the session store.
+    qint64 storedActivity() const { return m_storedActivity; }
+    void setStoredActivity(qint64 t) { m_storedActivity = t; }
 
     // Writes bytes to the client; false when the connection is gone.
     bool send(const QByteArray& frame);
@@ -64,6 +67,7 @@ private:
     QString m_operatorName;
     QString m_access;
     qint64 m_lastActivity = 0;
+    qint64 m_storedActivity = 0;
     qint64 m_skipped = 0;
     bool m_closing = false;
 };

@@ -11,6 +11,7 @@
 #include "wire/Protocol.h"
 
 #include <QHostAddress>
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -400,6 +401,16 @@ void TClientThread::CSConnect()
     m_sendBlocked = false;
     PingServer();
     LinkStatus().setConnected(true);
+    // Signed in: the server may have kept the session (its pushes resume once
+    // this connection carries it) or lost it (it answers ERROR 9 or 10). One
+    // cheap request, before anything else, tells which at once.
+    if (!LinkStatus().session().isEmpty()) {
+        LinkStatus().setSessionConfirmed(false);
+        const size_t before = ServerResponseQueue.size();
+        CheckForUpdate(0);
+        if (ServerResponseQueue.size() == before + 1)
+            std::rotate(ServerResponseQueue.begin(), ServerResponseQueue.end() - 1, ServerResponseQueue.end());
+    }
     scheduleStep();
 }
 

@@ -490,12 +490,15 @@ void DispatchResponse(const JsonValue& frame)
 
     // 7. Error answers go to every window under the UID as received.
     if (error != 0) {
+        // The request is settled and the windows told before the session end
+        // is reported: that shows a modal message whose event loop keeps the
+        // link stepping, and must not find the answered request still waiting.
+        PostResultToAll(uid, error);
+        callResponded(uid);
         if (error == ResultCode::InvalidCredential)
             LinkStatus().reportInvalidCredential();
         else if (error == ResultCode::SessionExpired)
             LinkStatus().reportSessionExpired();
-        PostResultToAll(uid, error);
-        callResponded(uid);
         return;
     }
 
@@ -505,6 +508,9 @@ void DispatchResponse(const JsonValue& frame)
 
     // 9, 10. Route by the lower-cased UID and run the row's reader.
     const QString name = uid.toLower();
+    // The answer to the request that confirms the session after a reconnect.
+    if (!LinkStatus().sessionConfirmed() && name.startsWith(QLatin1String(Uid::check_for_update)))
+        LinkStatus().setSessionConfirmed(true);
     TDispatchContext ctx;
     ctx.uid = name;
     ctx.hndl = hndl;

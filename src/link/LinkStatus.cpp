@@ -24,6 +24,14 @@ void TLinkStatus::setServerVersion(const QString& v)
     Q_EMIT serverVersionChanged(v);
 }
 
+void TLinkStatus::setSessionConfirmed(bool on)
+{
+    if (m_confirmed == on)
+        return;
+    m_confirmed = on;
+    Q_EMIT sessionConfirmedChanged(on);
+}
+
 void TLinkStatus::reset()
 {
     m_session.clear();
@@ -32,6 +40,7 @@ void TLinkStatus::reset()
     m_connected = false;
     m_receiving = false;
     m_broadcasts = false;
+    m_confirmed = true;
 }
 
 TLinkStatus& LinkStatus()

@@ -29,6 +29,12 @@ public:
     QString serverVersion() const { return m_serverVersion; }
     void setServerVersion(const QString& v);
 
+    // False from a reconnect while signed in until the server answered the
+    // request that confirms the session on the new connection (its pushed
+    // events resume then).
+    bool sessionConfirmed() const { return m_confirmed; }
+    void setSessionConfirmed(bool on);
+
     // Pushed frames are read only while enabled (the main window enables them
     // once its start-up data is there).
     bool broadcastsEnabled() const { return m_broadcasts; }
@@ -47,6 +53,7 @@ Q_SIGNALS:
     void connectionChanged(bool connected);
     void receivingChanged(bool receiving);
     void serverVersionChanged(const QString& version);
+    void sessionConfirmedChanged(bool confirmed);
     void logLine(const QString& text, int level);
     void invalidCredential();
     void sessionExpired();
@@ -58,6 +65,7 @@ private:
     bool m_connected = false;
     bool m_receiving = false;
     bool m_broadcasts = false;
+    bool m_confirmed = true;
 };
 
 TLinkStatus& LinkStatus();

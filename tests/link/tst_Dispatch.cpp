@@ -113,6 +113,7 @@ private slots:
     void errorCallsHooks_data();
     void errorCallsHooks();
     void serverVersionInStatusBar();
+    void sessionEndAfterTheRequestIsSettled();
     void routing_data();
     void routing();
     void specialReaders_data();
@@ -251,6 +252,20 @@ void tst_Dispatch::errorCallsHooks()
     QCOMPARE(w1.results, expected);
     QCOMPARE(w2.results, expected);
     QCOMPARE(m_responded, QStringList{"l0g1n"});
+}
+
+// The session end shows a modal message whose event loop keeps the link
+// stepping: by then the answered request is settled and the windows told.
+void tst_Dispatch::sessionEndAfterTheRequestIsSettled()
+{
+    ResultRecorder w;
+    QStringList respondedAtReport;
+    auto c = connect(&LinkStatus(), &TLinkStatus::invalidCredential, this,
+                     [&] { respondedAtReport = m_responded; });
+    dispatch(frameOf(R"({"VER":"1","UID":"check_for_update","ERROR":9})"));
+    disconnect(c);
+    QCOMPARE(respondedAtReport, QStringList{"check_for_update"});
+    QCOMPARE(w.results, (QList<ResultRecorder::Result>{{"check_for_update", 9}}));
 }
 
 void tst_Dispatch::serverVersionInStatusBar()

@@ -153,6 +153,9 @@ private slots:
     void userAddedElsewhereReachesTheLink();
     void userDeletedIsAnnouncedWithItsNames();
     void restartKeepsDataAndAsksForANewSignIn();
+    void sessionSurvivesARestart();
+    void lostSessionEndsAtTheReconnect();
+    void onlyTheTokenBindsASession();
     void badInput_data();
     void badInput();
     void randomBytesDoNotStopTheServer();
@@ -374,9 +377,11 @@ void tst_StandInServer::restartKeepsDataAndAsksForANewSignIn()
     QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() != ssConnected, 10000);
     QVERIFY(f.start());
     QVERIFY(f.server->newPasswords().isEmpty()); // no new demo data
+    // The sessions are lost with the store (as on a server that keeps none).
+    f.server->database().removeSessionsIdleSince(std::numeric_limits<qint64>::max());
     QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() == ssConnected, 10000);
 
-    // The old session ended with the old server.
+    // The old session ended with the store.
     a.window.results.clear();
     QVERIFY(a.link->GetUserList(a.h(), 0));
     QVERIFY(a.notice(QStringLiteral("userlist"), 9));
@@ -385,6 +390,86 @@ void tst_StandInServer::restartKeepsDataAndAsksForANewSignIn()
     QVERIFY(a.notice(QStringLiteral("userlist")));
     QCOMPARE(UserList().size(), kDemoUsers + 1);
     QCOMPARE(UserList().last()->MANDATORY_INFO(), u.mandatory_info_);
+}
+
+// A signed-in client whose server restarts: the link confirms its session on
+// the new connection at once, and the pushed events reach it again without a
+// new sign-in.
+void tst_StandInServer::sessionSurvivesARestart()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkRecorder hooks;
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    QVERIFY(a.link->GetControllerList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("controllerlist")));
+    LinkStatus().setBroadcastsEnabled(true);
+    QVERIFY(f.server->simulator().generate(5) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageQueueList().isEmpty(), 5000);
+
+    f.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() != ssConnected, 10000);
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() == ssConnected, 10000);
+    QElapsedTimer sinceReconnect;
+    sinceReconnect.start();
+    QTRY_VERIFY_WITH_TIMEOUT(LinkStatus().sessionConfirmed(), 2000);
+    MessageQueueList().clear();
+    QVERIFY(f.server->simulator().generate(5) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageQueueList().isEmpty(), 2000);
+    QVERIFY(sinceReconnect.elapsed() < 4000);
+    QCOMPARE(hooks.invalidCredential, 0);
+    QCOMPARE(hooks.sessionExpired, 0);
+}
+
+// The server lost the session: the reconnect is followed by the session end
+// within two seconds, not at the next periodic check.
+void tst_StandInServer::lostSessionEndsAtTheReconnect()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkRecorder hooks;
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    f.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() != ssConnected, 10000);
+    QVERIFY(f.start());
+    f.server->database().removeSessionsIdleSince(std::numeric_limits<qint64>::max());
+    QTRY_VERIFY_WITH_TIMEOUT(a.link->socketState() == ssConnected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(hooks.invalidCredential, 1, 2000);
+    QVERIFY(!LinkStatus().sessionConfirmed());
+}
+
+// A connection is bound only to a session whose token it presents: one that
+// never signed in, or presents a made-up token, gets no pushed events.
+void tst_StandInServer::onlyTheTokenBindsASession()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    RawClient signedIn(f.port);
+    QVERIFY(signedIn.signIn(QStringLiteral("operator"), f.operatorPassword));
+    RawClient stranger(f.port);
+    stranger.session = QString(64, QLatin1Char('a'));
+    const auto* refused = stranger.ask(QStringLiteral("getlogstatus"), 122);
+    QVERIFY(refused && refused->error() == 9);
+    RawClient anonymous(f.port);
+    const auto* refused2 = anonymous.ask(QStringLiteral("getlogstatus"), 122);
+    QVERIFY(refused2 && refused2->error() == 9);
+    // The same token on a second connection continues that session.
+    RawClient second(f.port);
+    second.session = signedIn.session;
+    const auto* answered = second.ask(QStringLiteral("getlogstatus"), 122);
+    QVERIFY(answered && answered->error() == 0);
+
+    QVERIFY(f.server->simulator().generate(20) > 0);
+    QVERIFY(second.waitFor([](const RawClient::Frame& fr) { return fr.isPush(); }));
+    // An answer asked for after the events comes after anything pushed to that connection.
+    for (RawClient* c : {&stranger, &anonymous}) {
+        QVERIFY(c->ask(QStringLiteral("getcustomclient"), 4));
+        for (const auto& fr : c->frames)
+            QVERIFY(!fr.isPush());
+    }
 }
 
 void tst_StandInServer::badInput_data()

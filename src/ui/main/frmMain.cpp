@@ -183,8 +183,12 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(&link, &TLinkStatus::receivingChanged, this, &TfrmMain::RepaintStatus);
     connect(&link, &TLinkStatus::serverVersionChanged, this,
             [this](const QString& v) { SetServerVersionText(ResStr(Rs::ServerVersion).arg(v)); });
-    connect(&link, &TLinkStatus::invalidCredential, this, &TfrmMain::OnInvalidCredential);
-    connect(&link, &TLinkStatus::sessionExpired, this, &TfrmMain::OnSessionExpired);
+    // The session end shows a modal message: from the event loop, never from
+    // inside the dispatcher that read the answer.
+    connect(&link, &TLinkStatus::invalidCredential, this, &TfrmMain::OnInvalidCredential, Qt::QueuedConnection);
+    connect(&link, &TLinkStatus::sessionExpired, this, &TfrmMain::OnSessionExpired, Qt::QueuedConnection);
+    connect(&link, &TLinkStatus::connectionChanged, this, &TfrmMain::onConnectionChanged);
+    connect(&link, &TLinkStatus::sessionConfirmedChanged, this, &TfrmMain::onSessionConfirmedChanged);
     m_session.onStopPing = [this] { tmrPingServer.stop(); };
 
     int lines = kDefaultLogLines;
@@ -449,14 +453,16 @@ void TfrmMain::showUserNotice(const TUser& event, bool present)
 
 QPixmap TfrmMain::ledImage(int index)
 {
-    static std::array<QPixmap, 3> images;
-    const int i = qBound(0, index, 2);
+    static std::array<QPixmap, 4> images;
+    const int i = qBound(0, index, 3);
     if (images[size_t(i)].isNull()) {
         QPixmap p(14, 14);
         p.fill(Qt::transparent);
         QPainter g(&p);
         g.setRenderHint(QPainter::Antialiasing);
-        const QColor colours[] = {QColor(150, 150, 150), QColor(0, 190, 0), QColor(220, 0, 0)};
+        // Off, connected, not connected, connected with the session not yet confirmed.
+        const QColor colours[] = {QColor(150, 150, 150), QColor(0, 190, 0), QColor(220, 0, 0),
+                                  QColor(235, 170, 0)};
         g.setBrush(colours[i]);
         g.setPen(QColor(60, 60, 60));
         g.drawEllipse(1, 1, 12, 12);
@@ -478,7 +484,7 @@ QString TfrmMain::statusText(int panel) const
 {
     // The indicators as images: 1 connected / 2 not; 1 receiving / 0 not.
     if (panel == 3)
-        return QString::number(LinkStatus().connected() ? 1 : 2);
+        return QString::number(!LinkStatus().connected() ? 2 : LinkStatus().sessionConfirmed() ? 1 : 3);
     if (panel == 4)
         return QString::number(LinkStatus().receiving() ? 1 : 0);
     return m_panels.at(size_t(panel))->text();
@@ -491,14 +497,18 @@ QString TfrmMain::statusHint(int panel) const
 
 void TfrmMain::RepaintStatus()
 {
-    const int ConnectionLed = LinkStatus().connected() ? 1 : 2;
+    const int ConnectionLed = !LinkStatus().connected()        ? 2
+                              : LinkStatus().sessionConfirmed() ? 1
+                                                                : 3;
     const int ReceiveLed = LinkStatus().receiving() ? 1 : 0;
     if (ConnectionLed != m_shownConnectionLed) {
         m_shownConnectionLed = ConnectionLed;
         m_panels[3]->setPixmap(ledImage(ConnectionLed));
     }
     const QString hint = m_panels[2]->text() + QStringLiteral(" - ") +
-                         (ConnectionLed == 1 ? ResStr(Rs::StateLinked) : ResStr(Rs::StateNoLink));
+                         (ConnectionLed == 1   ? ResStr(Rs::StateLinked)
+                          : ConnectionLed == 3 ? ResStr(Rs::StateConfirming)
+                                               : ResStr(Rs::StateNoLink));
     if (m_panels[3]->toolTip() != hint) {
         m_panels[2]->setToolTip(hint);
         m_panels[3]->setToolTip(hint);
@@ -507,6 +517,30 @@ void TfrmMain::RepaintStatus()
         m_shownReceiveLed = ReceiveLed;
         m_panels[4]->setPixmap(ledImage(ReceiveLed == 1 ? 1 : 0));
     }
+}
+
+// The log shows the gap in live events: when the link went down, and when the
+// server confirmed the session again (its pushed events resume then).
+void TfrmMain::onConnectionChanged(bool connected)
+{
+    if (connected || m_linkDown.isValid())
+        return;
+    m_linkDown.start();
+    Log(ResStr(Rs::LinkLost), 3);
+}
+
+void TfrmMain::onSessionConfirmedChanged(bool confirmed)
+{
+    RepaintStatus();
+    if (!confirmed) {
+        Log(ResStr(Rs::SessionConfirming), 4);
+        return;
+    }
+    if (!m_linkDown.isValid())
+        return;
+    const qint64 s = m_linkDown.elapsed() / 1000;
+    m_linkDown.invalidate();
+    Log(ResStr(Rs::LiveEventsResumed).arg(QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'))), 1);
 }
 
 void TfrmMain::SetServerVersionText(const QString& text)

@@ -57,6 +57,8 @@ public:
 
     // --- Link state (connected to the link's signals) ---
     void RepaintStatus();
+    void onConnectionChanged(bool connected);
+    void onSessionConfirmedChanged(bool confirmed);
     void SetServerVersionText(const QString& text);
     void OnInvalidCredential();
     void OnSessionExpired();
@@ -141,6 +143,7 @@ private:
 
     TEventApplier* m_applier = nullptr;
     QAction* m_acRefresh = nullptr;
+    QElapsedTimer m_linkDown; // since the link went down (invalid while it is up)
     std::deque<std::unique_ptr<TUser>> m_pendingNotices; // card pop-ups of the current step
     bool m_soundPending = false;
     QTimer m_scrollTimer;

@@ -14,6 +14,7 @@
 #include "model/UserList.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ResStrings.h"
 #include "platform/ResultNotice.h"
 #include "platform/Shell.h"
 #include "support/FakeServer.h"
@@ -287,6 +288,45 @@ private slots:
         QVERIFY(w.statusHint(3).endsWith(" - връзка осъществена"));
     }
 
+    // After a reconnect while signed in, the session is confirmed before anything
+    // else; until its answer the status bar says so, and the log shows the gap.
+    void reconnectConfirmsTheSessionFirst()
+    {
+        FakeClock clock;
+        FakeServer server;
+        server.setDefaultReplies({FakeServer::Reply::answer({})});
+        server.on("check_for_update", {}); // answered by hand below
+        ClientThread = new TClientThread(server.address(), server.port());
+        ClientThread->GetLogStatus(0); // connected before the sign-in
+        QVERIFY(server.waitForRequests(1));
+        LinkStatus().setSession(QStringLiteral("S-1")); // signed in
+        TfrmMain w;
+        w.show();
+        QTRY_COMPARE(w.statusText(3), QString("1"));
+
+        server.dropConnection();
+        QTRY_COMPARE(w.statusText(3), QString("2"));
+        const QString lost = ResStr(Rs::LinkLost);
+        QTRY_COMPARE(bare(w.logPage(3)).count(lost), 1);
+        ClientThread->GetScheduleList(0); // asked while the link is down
+        server.clearRequests();
+        clock.advance(1500);
+        ClientThread->tmrCheckTimer();
+        QVERIFY(server.waitForRequests(2));
+        QCOMPARE(server.requestUid(0), QString("check_for_update"));
+        QCOMPARE(server.requestUid(1), QString("getschedulelist"));
+        QTRY_COMPARE(w.statusText(3), QString("3"));
+        QVERIFY(w.statusHint(3).endsWith(ResStr(Rs::StateConfirming)));
+        QCOMPARE(bare(w.logPage(4)).count(ResStr(Rs::SessionConfirming)), 1);
+
+        server.send(FakeServer::frame({.uid = "check_for_update"}, {R"({"VERSION":"","PORT":8082})"}));
+        QTRY_COMPARE(w.statusText(3), QString("1"));
+        QVERIFY(w.statusHint(3).endsWith(ResStr(Rs::StateLinked)));
+        const QString resumed = ResStr(Rs::LiveEventsResumed).section(QLatin1String("%1"), 0, 0);
+        QTRY_COMPARE(bare(w.logPage(1)).filter(resumed).size(), 1);
+        QCOMPARE(bare(w.logPage(3)).count(lost), 1);
+    }
+
     // --- The consumer ----------------------------------------------------------------
 
     void stateLineNotLostBehindOtherEntries()
@@ -544,7 +584,8 @@ private slots:
         MessageBox::setNextAnswer(true);
         dispatch(R"([{"VER":"1","UID":"userlist","ERROR":9}])");
         dispatch(R"([{"VER":"1","UID":"userlist","ERROR":10}])");
-        QCOMPARE(m_shell->restarts, 1);
+        // The session end runs from the event loop, once for both reports.
+        QTRY_COMPARE(m_shell->restarts, 1);
         QVERIFY(w.fIsRestarting);
         QVERIFY(!w.tmrPingServer.isActive());
     }
