@@ -70,13 +70,11 @@ private Q_SLOTS:
 
     void missingLangFileEndsStartup()
     {
-        // A program folder where nothing can be created: the information box, no link.
+        // A program folder where nothing can be created (a regular file stands in
+        // its place, which no rights can write into): the information box, no link.
         QTemporaryDir dir;
         const QString ro = dir.filePath("ro");
-        QDir().mkpath(ro);
-        QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFile(ro + "/probe").open(QIODevice::WriteOnly))
-            QSKIP("running with rights that ignore folder permissions");
+        writeAll(ro, "not a folder");
         TDM dm(ro);
         QVERIFY(!dm.DataModuleCreate());
         QVERIFY(!dm.StartupOk);

@@ -65,6 +65,7 @@ private slots:
     void duplicateRule();
     void timeOut_data();
     void timeOut();
+    void deadlineFiresByItself();
     void sameUidInFlight_data();
     void sameUidInFlight();
     void idleConnectedLinkArmsNoTimer();
@@ -279,6 +280,26 @@ void tst_ClientThread::timeOut_data()
     QTest::addColumn<bool>("acknowledged");
     QTest::newRow("unacknowledged") << false;
     QTest::newRow("acknowledged never times out") << true;
+}
+
+// The armed deadline itself fires the time-out (no step called once the clock
+// passed it), so a deadline of the wrong length fails here.
+void tst_ClientThread::deadlineFiresByItself()
+{
+    Wire w;
+    w.link->setStamp(Wire::stamp(QStringLiteral("1.0.0.1"), 7000));
+    ResultRecorder window;
+    QVERIFY(w.connected());
+    w.link->AddSQLRequest(QStringLiteral("uid_slow"), QStringLiteral("{}"), 1, window.handle(), 0);
+    QVERIFY(w.server.waitForRequests(1));
+    QTRY_VERIFY(w.link->queue().front()->Checked());
+    w.clock.advance(6999);
+    w.link->tmrCheckTimer(); // the deadline is now 1 ms ahead
+    QVERIFY(w.link->timerArmed());
+    QCOMPARE(window.results.size(), 0);
+    w.clock.advance(2);
+    QTRY_COMPARE_WITH_TIMEOUT(window.results.size(), 1, 500);
+    QCOMPARE(window.results.first(), ResultRecorder::Result(QStringLiteral("timeout"), 6));
 }
 
 void tst_ClientThread::timeOut()

@@ -43,7 +43,10 @@ class tst_LogIn : public QObject {
             body << QStringLiteral(R"({"ID":%1,"USERNAME":"%2","ACCESS_LEVEL":"%3","PASSWORD":"pw%1"})")
                         .arg(i + 1)
                         .arg(names[i])
-                        .arg(i == 0 ? "1" : "0100")
+                        // A level of its own for each row: the rights of the wrong row show.
+                        .arg(i == 0 ? QStringLiteral("1")
+                             : i == 1 ? QStringLiteral("0100")
+                                      : QStringLiteral("0010%1").arg(i))
                         .toUtf8();
         return body;
     }
