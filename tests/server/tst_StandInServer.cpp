@@ -260,6 +260,7 @@ void tst_StandInServer::userAddedByTheLinkReachesTheOtherClient()
     LinkStatus().setBroadcastsEnabled(true);
     RawClient b(f.port);
     QVERIFY(b.signIn(QStringLiteral("operator"), f.operatorPassword));
+    RawClient notSignedIn(f.port); // connected, never signed in
 
     TReqUser u;
     u.first_name_ = QStringLiteral("Калина");
@@ -287,7 +288,16 @@ void tst_StandInServer::userAddedByTheLinkReachesTheOtherClient()
     QCOMPARE(push->body(2)["FIRST_NAME"].text(), u.first_name_);
     // The sender's request ends with the acknowledgement; the sender gets no push.
     QTRY_VERIFY(a.link->queue().empty());
+    // An answer asked for after the relay comes after anything relayed to that
+    // connection: by then a push to the sender would have arrived.
+    a.window.results.clear();
+    QVERIFY(a.link->GetLogStatus(a.h()));
+    QVERIFY(a.notice(QStringLiteral("getlogstatus")));
     QCOMPARE(MessageQueueList().size(), 0);
+    // A connection that never signed in gets no relayed change either.
+    QVERIFY(notSignedIn.ask(QStringLiteral("login"), 80));
+    for (const auto& fr : notSignedIn.frames)
+        QVERIFY(!fr.isPush());
 
     // The picture is kept as sent.
     QVERIFY(a.link->GetSingleUser(a.h(), id));
