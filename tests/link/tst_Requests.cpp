@@ -755,6 +755,14 @@ void tst_Requests::everyOperation()
 
     // An audit code is used up by the request that carries it.
     QCOMPARE(w.link->LogFunction(), audited ? 0 : kAuditCode);
+
+    // The answer to the UID as sent (suffix and all) reaches the reader of the
+    // request's own name: a longer name is never taken by a shorter one.
+    const int row = RouteRow(r["UID"].text().toLower());
+    QCOMPARE(row, RouteRow(uid));
+    for (int i = 1; i <= RouteRowCount(); ++i)
+        if (RouteConstant(i) == uid)
+            QCOMPARE(RouteConstant(row), uid);
 }
 
 QTEST_GUILESS_MAIN(tst_Requests)
