@@ -21,6 +21,18 @@ std::function<TDateTime()>& nowSource()
     return s;
 }
 
+// The offset of local time from UTC that Now() uses, looked up once a minute.
+struct TUtcOffsetCache {
+    bool known = false;
+    qint64 checkedAt = 0;
+    qint64 offsetMs = 0;
+};
+TUtcOffsetCache& utcOffsetCache()
+{
+    static TUtcOffsetCache c;
+    return c;
+}
+
 TDateTime combine(qint64 days, qint64 ms)
 {
     const double f = double(ms) / kMsPerDay;
@@ -246,19 +258,23 @@ TDateTime Now()
     // Records read "now" as a default for thousands of fields per answer:
     // local time from the epoch clock and a cached offset from UTC, looked up
     // again once a minute (so a change of daylight-saving time is seen within it).
-    static bool offsetKnown = false;
-    static qint64 offsetCheckedAt = 0;
-    static qint64 offsetMs = 0;
+    TUtcOffsetCache& cache = utcOffsetCache();
     const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
-    if (!offsetKnown || utcMs - offsetCheckedAt >= 60000 || utcMs < offsetCheckedAt) {
-        offsetKnown = true;
-        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
-        offsetCheckedAt = utcMs;
+    if (!cache.known || utcMs - cache.checkedAt >= 60000 || utcMs < cache.checkedAt) {
+        cache.known = true;
+        cache.offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+        cache.checkedAt = utcMs;
     }
+    const qint64 offsetMs = cache.offsetMs;
     constexpr qint64 kDaysTo1970 = 25569; // 30.12.1899 .. 01.01.1970
     const qint64 localMs = utcMs + offsetMs;
     const qint64 days = localMs >= 0 ? localMs / 86400000 : (localMs - 86399999) / 86400000;
     return combine(days + kDaysTo1970, localMs - days * 86400000);
+}
+
+void ForgetUtcOffset()
+{
+    utcOffsetCache() = TUtcOffsetCache{};
 }
 
 void SetNowSource(std::function<TDateTime()> source)

@@ -132,6 +132,9 @@ TDateTime Date(const JsonValue& v, TDateKind kind, TDateMode mode, TDateDefault 
 // the system clock).
 TDateTime Now();
 void SetNowSource(std::function<TDateTime()> source);
+// The next Now() looks the offset from UTC up afresh, as the first call of a
+// process does (tests).
+void ForgetUtcOffset();
 inline TDateTime Resolve(TDateDefault d)
 {
     return d.now ? Now() : d.value;

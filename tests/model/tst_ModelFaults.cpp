@@ -84,6 +84,8 @@ QByteArray emptyRleBitmap(int width, int height)
 // number (signed overflow). Now() lies between the local times read around it.
 void tst_ModelFaults::nowOnFirstCall()
 {
+    ReadRules::SetNowSource({});
+    ReadRules::ForgetUtcOffset(); // as on the first call of the process, whatever ran before
     const TDateTime before = ReadRules::FromQDateTime(QDateTime::currentDateTime());
     const TDateTime now = ReadRules::Now();
     const TDateTime after = ReadRules::FromQDateTime(QDateTime::currentDateTime());

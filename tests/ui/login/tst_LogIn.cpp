@@ -250,6 +250,9 @@ private Q_SLOTS:
         // A second tick while the first request waits queues no duplicate.
         ClientThread->GetAdmins(w.handle(), 0);
         QCOMPARE(ClientThread->queue().size(), size_t(1));
+        // No retry tick may come before the red text is seen: the next tick is
+        // a whole interval away from the time-out.
+        w.tmrTryAgain.start();
         clock.advance(Options().ServerTimeout + 1);
         ClientThread->tmrCheckTimer();
         QTRY_COMPARE(label->text(), QString("Timeout на команда. Моля, опитайте отново"));
