@@ -7,6 +7,8 @@ moment, and writes each answer frame as a seed:
 
     fuzz/corpus/frames/srv_<uid>     byte 0 = 0 (one read), then the frame
     fuzz/corpus/receive/srv_<uid>    byte 0 = 0, byte 1 = 0 (no large frames), then the frame
+    fuzz/corpus/records/srv_<uid>_<n> byte 0 = the record kind (fuzz_records.cpp), then one
+                                      element of the answer (its first three)
 
 Run from the project folder after a build:  python3 fuzz/capture-seeds.py [BUILD_DIR]
 Seeds are capped at 60 KiB (the fuzzers' input limit); a longer answer is cut to
@@ -133,6 +135,26 @@ def cut(frame):
     return json.dumps(kept, ensure_ascii=False, separators=(",", ":")).encode()
 
 
+# Record kinds of fuzz_records.cpp (their position in its list) by answer.
+RECORD_KINDS = {"userlist": 0, "getsingleuser": 0, "login": 1, "getcardlist": 2,
+                "controllerlist": 4, "getsinglecontroller": 4, "job_position_list": 16,
+                "getschedulelist": 25, "workstation_list": 43}
+
+
+def save_records(name, frame):
+    kind = RECORD_KINDS.get(name)
+    if kind is None:
+        return 0
+    items = json.loads(frame)[1:4]
+    for n, item in enumerate(items):
+        if not isinstance(item, dict):
+            continue
+        data = bytes([kind]) + json.dumps(item, ensure_ascii=False, separators=(",", ":")).encode()
+        with open(os.path.join("fuzz", "corpus", "records", "srv_%s_%d" % (name, n)), "wb") as f:
+            f.write(data[:MAX_SEED])
+    return len(items)
+
+
 def save(name, frame):
     for folder, prefix in (("frames", b"\x00"), ("receive", b"\x00\x00")):
         path = os.path.join("fuzz", "corpus", folder, "srv_" + name)
@@ -163,7 +185,7 @@ def main():
             frame = c.ask(uid, code, query)
             if frame:
                 save(uid, cut(frame))
-                written += 1
+                written += 1 + save_records(uid, frame)
         # Pushed events of every kind the simulator makes.
         kinds = {}
         for f in c.read_frames(3):
