@@ -119,13 +119,13 @@ int update(const QString& file, const QString& uiFolder, const QStringList& impo
     }
     // Imports: lines in the order of a text list ("key<TAB>text"); the unit of a
     // window text comes from the list's own unit column when it has three columns.
-    for (const QString& spec : imports) {
-        const QString lang = spec.section(QLatin1Char('='), 0, 0);
-        const QString path = spec.section(QLatin1Char('='), 1);
+    for (const QString& item : imports) {
+        const QString lang = item.section(QLatin1Char('='), 0, 0);
+        const QString path = item.section(QLatin1Char('='), 1);
         const int id = languageOf(next, lang);
         QFile f(path);
         if (id < 1 || !f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            std::fprintf(stderr, "langtool: cannot import %s\n", qPrintable(spec));
+            std::fprintf(stderr, "langtool: cannot import %s\n", qPrintable(item));
             return 2;
         }
         QTextStream in(&f);
