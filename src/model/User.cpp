@@ -74,13 +74,11 @@ const TFieldTable<TUser>& TUser::fields()
         F::Custom("PICTURE",
                   [](TUser& u, const JsonValue& v) {
                       u.fPicture = QImage();
+                      u.fPictureData.clear();
                       if (v.isMissing() || v.utf8().empty())
                           return;
                       const std::string_view b64 = v.utf8();
-                      u.fPicture = Base64ToBitmap(QByteArrayView(b64.data(), qsizetype(b64.size())));
-                      if (u.fPicture.isNull())
-                          qCWarning(lcRecords) << "user" << u.fID
-                                               << "picture does not decode; shown without one";
+                      u.fPictureData = QByteArray(b64.data(), qsizetype(b64.size()));
                   }),
         F::Int32("TIMEZONE", &TUser::ftimezone),
         // Numbers of up to ten digits in the editor: kept as 64-bit values.
@@ -114,6 +112,15 @@ void TUser::CopyImageFrom(const QImage& source)
     if (source.isNull())
         return;
     fPicture = source.copy();
+    fPictureData.clear();
+}
+
+void TUser::decodePicture() const
+{
+    fPicture = Base64ToBitmap(QByteArrayView(fPictureData));
+    fPictureData.clear();
+    if (fPicture.isNull())
+        qCWarning(lcRecords) << "user" << fID << "picture does not decode; shown without one";
 }
 
 void TUser::SetDepartment(qint64 ID_, const QString& Name_)

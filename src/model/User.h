@@ -13,13 +13,19 @@ class TUser : public TOwnerClass {
 public:
     // Every field at its default (no keys).
     TUser();
-    // Reads one object. A picture that does not decode leaves the user without one.
+    // Reads one object. The picture is kept as it came (Base64 text) and
+    // decoded when it is first looked at; one that does not decode leaves the
+    // user without a picture.
     explicit TUser(const JsonValue& js);
 
     std::unique_ptr<TUser> Clone() const { return std::make_unique<TUser>(*this); }
     // Copies the source image into the record; nothing for a null image.
     void CopyImageFrom(const QImage& source);
-    void FreeImage() { fPicture = QImage(); }
+    void FreeImage()
+    {
+        fPicture = QImage();
+        fPictureData.clear();
+    }
     // ID_ is narrowed to 32 bits and sign-extended, like ID_DEPARTMENT on the wire.
     void SetDepartment(qint64 ID_, const QString& Name_);
     void SetDirection(quint8 direction_) { fDIRECTION = direction_; }
@@ -42,8 +48,13 @@ public:
     const QString& FullName() const { return fFullName; }
     quint8 CardState() const { return fCardState; }
     const QString& Name() const { return fName; }
-    const QImage& Picture() const { return fPicture; }
-    bool HasPicture() const { return !fPicture.isNull(); }
+    const QImage& Picture() const
+    {
+        if (!fPictureData.isEmpty())
+            decodePicture();
+        return fPicture;
+    }
+    bool HasPicture() const { return !Picture().isNull(); }
     const QString& PictureTimestamp() const { return fPictureTimestamp; }
     const QString& PictureExtension() const { return fPictureExtension; }
     const QString& RFID_Description() const { return fRFID_Description; }
@@ -108,7 +119,11 @@ private:
     QString fFullName;
     quint8 fCardState = 0;
     QString fName;
-    QImage fPicture;
+    // The picture, decoded from fPictureData on first use (a list of thousands
+    // of users is read without decoding a single picture).
+    mutable QImage fPicture;
+    mutable QByteArray fPictureData;
+    void decodePicture() const;
     QString fPictureTimestamp;
     QString fPictureExtension;
     QString fRFID_Description;
