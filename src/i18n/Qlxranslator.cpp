@@ -403,9 +403,12 @@ bool StartTranslation(TQlxranslator& translator, TDM& dm)
     const int wanted = dm.language();
     if (!translator.loaded()) {
         dm.setLanguage(0);
+        translator.loadQtTranslations(); // Qt's texts in Bulgarian too
         return true;
     }
     translator.setLanguage(wanted);
+    if (translator.language() == 0)
+        translator.loadQtTranslations(); // no switch happened
     return true;
 }
 

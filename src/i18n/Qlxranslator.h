@@ -45,6 +45,10 @@ public:
     // Translates every open window and frame again in the current language.
     void forceTranslate();
 
+    // Qt's own texts (standard buttons and dialogs) in the current language,
+    // from Debian's qtbase translations when they have that language.
+    void loadQtTranslations();
+
     // Translates one window or frame (once per language).
     void translateComponent(QObject* component);
     // How many times a window or frame was translated since the file was loaded.
@@ -65,7 +69,6 @@ protected:
 
 private:
     void translateTree(QWidget* top);
-    void loadQtTranslations();
     QString valueOf(const TTrProperty& p) const;
 
     std::unique_ptr<TTrParser> m_parser;

@@ -192,6 +192,8 @@ private Q_SLOTS:
         QCOMPARE(m_dm->language(), 0);
         QVERIFY(readAll(m_dir->filePath("Quorvel.lang")).contains("Current=1"));
         QCOMPARE(ResStr(64446), ResStrings::builtIn(64446));
+        // Qt's own texts are Bulgarian as well.
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
     }
 
     // A language file that cannot be read ends start-up with its message.
