@@ -124,7 +124,7 @@ QString FormatDateTime(const QDateTime& dt)
 
 std::optional<QDate> StrToDate(const QString& text)
 {
-    return DateTimeText::parseDate(text.toUtf8().toStdString(), QDate::currentDate().year());
+    return DateTimeText::parseDate(text.toUtf8().toStdString(), [] { return QDate::currentDate().year(); });
 }
 
 std::optional<QTime> StrToTime(const QString& text)
@@ -137,7 +137,7 @@ std::optional<QTime> StrToTime(const QString& text)
 std::optional<QDateTime> StrToDateTime(const QString& text)
 {
     const auto parts = DateTimeText::parseDateTime(text.toUtf8().toStdString(),
-                                                   QDate::currentDate().year(), false);
+                                                   [] { return QDate::currentDate().year(); }, false);
     if (!parts)
         return std::nullopt;
     return QDateTime(parts->date, parts->time.isValid() ? parts->time : QTime(0, 0));

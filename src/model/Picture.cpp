@@ -1,5 +1,8 @@
 #include "model/Picture.h"
 
+#include <QHash>
+#include <list>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -73,4 +76,52 @@ QString BitmapToBase64(const QImage& image)
         out += QLatin1String(b64.constData() + i, qMin<qsizetype>(76, b64.size() - i));
     }
     return out;
+}
+
+namespace {
+
+struct TPictureCacheState {
+    QHash<QByteArray, QImage> images;
+    std::list<QByteArray> order; // most recently used first
+};
+
+TPictureCacheState& cacheState()
+{
+    static TPictureCacheState c;
+    return c;
+}
+
+} // namespace
+
+QImage PictureCache::decoded(const QByteArray& base64)
+{
+    TPictureCacheState& c = cacheState();
+    const auto it = c.images.constFind(base64);
+    if (it != c.images.constEnd()) {
+        for (auto o = c.order.begin(); o != c.order.end(); ++o)
+            if (*o == base64) {
+                c.order.splice(c.order.begin(), c.order, o);
+                break;
+            }
+        return *it;
+    }
+    const QImage img = Base64ToBitmap(QByteArrayView(base64));
+    c.images.insert(base64, img);
+    c.order.push_front(base64);
+    while (int(c.order.size()) > kMaxImages) {
+        c.images.remove(c.order.back());
+        c.order.pop_back();
+    }
+    return img;
+}
+
+int PictureCache::size()
+{
+    return int(cacheState().images.size());
+}
+
+void PictureCache::clear()
+{
+    cacheState().images.clear();
+    cacheState().order.clear();
 }

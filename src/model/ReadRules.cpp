@@ -199,9 +199,15 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
     return double(((qint64(hour) * 60 + minute) * 60 + second) * 1000 + msec) / kMsPerDay;
 }
 
+// The year of "now" as the records read it (a source a test may replace).
+static int currentYear()
+{
+    return ToQDate(Now()).year();
+}
+
 std::optional<TDateTime> ParseDate(std::string_view text)
 {
-    const auto d = DateTimeText::parseDate(text, ToQDate(Now()).year());
+    const auto d = DateTimeText::parseDate(text, currentYear);
     if (!d)
         return std::nullopt;
     return double(d->toJulianDay() - kJulianDayOfZero);
@@ -217,7 +223,7 @@ std::optional<TDateTime> ParseTime(std::string_view text)
 
 std::optional<TDateTime> ParseDateTime(std::string_view text)
 {
-    const auto parts = DateTimeText::parseDateTime(text, ToQDate(Now()).year(), true);
+    const auto parts = DateTimeText::parseDateTime(text, currentYear, true);
     if (!parts)
         return std::nullopt;
     const TDateTime t = parts->time.isValid() ? EncodeTime(parts->time.hour(), parts->time.minute(),

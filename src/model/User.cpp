@@ -115,12 +115,17 @@ void TUser::CopyImageFrom(const QImage& source)
     fPictureData.clear();
 }
 
-void TUser::decodePicture() const
+QImage TUser::Picture() const
 {
-    fPicture = Base64ToBitmap(QByteArrayView(fPictureData));
-    fPictureData.clear();
-    if (fPicture.isNull())
+    if (!fPicture.isNull() || fPictureData.isEmpty())
+        return fPicture;
+    const QImage img = PictureCache::decoded(fPictureData);
+    if (img.isNull()) {
+        // Found when first looked at: the user is shown without a picture.
         qCWarning(lcRecords) << "user" << fID << "picture does not decode; shown without one";
+        fPictureData.clear();
+    }
+    return img;
 }
 
 void TUser::SetDepartment(qint64 ID_, const QString& Name_)

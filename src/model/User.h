@@ -48,12 +48,9 @@ public:
     const QString& FullName() const { return fFullName; }
     quint8 CardState() const { return fCardState; }
     const QString& Name() const { return fName; }
-    const QImage& Picture() const
-    {
-        if (!fPictureData.isEmpty())
-            decodePicture();
-        return fPicture;
-    }
+    // The picture: one set on the record, else the received one decoded
+    // through the bounded picture cache; null when there is none.
+    QImage Picture() const;
     bool HasPicture() const { return !Picture().isNull(); }
     const QString& PictureTimestamp() const { return fPictureTimestamp; }
     const QString& PictureExtension() const { return fPictureExtension; }
@@ -119,11 +116,11 @@ private:
     QString fFullName;
     quint8 fCardState = 0;
     QString fName;
-    // The picture, decoded from fPictureData on first use (a list of thousands
-    // of users is read without decoding a single picture).
-    mutable QImage fPicture;
+    // A picture set on the record (CopyImageFrom), or the received one as its
+    // Base64 text, decoded only when looked at (a list of thousands of users
+    // is read without decoding a single picture).
+    QImage fPicture;
     mutable QByteArray fPictureData;
-    void decodePicture() const;
     QString fPictureTimestamp;
     QString fPictureExtension;
     QString fRFID_Description;

@@ -37,7 +37,7 @@ int digits(std::string_view s, size_t& pos, int maxDigits, int* count = nullptr)
 
 namespace DateTimeText {
 
-std::optional<QDate> parseDate(std::string_view text, int currentYear)
+std::optional<QDate> parseDate(std::string_view text, CurrentYear currentYear)
 {
     const std::string_view s = trimmed(text);
     size_t p = 0;
@@ -48,8 +48,10 @@ std::optional<QDate> parseDate(std::string_view text, int currentYear)
     const int m = digits(s, p, 2);
     if (m < 0)
         return std::nullopt;
-    int y = currentYear;
-    if (p != s.size()) {
+    int y = 0;
+    if (p == s.size()) {
+        y = currentYear();
+    } else {
         if (s[p] != '.')
             return std::nullopt;
         ++p;
@@ -58,7 +60,7 @@ std::optional<QDate> parseDate(std::string_view text, int currentYear)
         if (y < 0 || p != s.size())
             return std::nullopt;
         if (n <= 2)
-            y += currentYear / 100 * 100;
+            y += currentYear() / 100 * 100;
     }
     if (y < 1)
         return std::nullopt;
@@ -105,7 +107,7 @@ std::optional<QTime> parseTime(std::string_view text)
     return QTime(h, n, sec, ms);
 }
 
-std::optional<TParts> parseDateTime(std::string_view text, int currentYear, bool timeAlone)
+std::optional<TParts> parseDateTime(std::string_view text, CurrentYear currentYear, bool timeAlone)
 {
     const std::string_view s = trimmed(text);
     size_t blank = 0;

@@ -13,7 +13,10 @@
 
 namespace DateTimeText {
 
-std::optional<QDate> parseDate(std::string_view text, int currentYear);
+// The current year, asked for only when the text needs it (no year, or one of
+// 1 or 2 digits).
+using CurrentYear = int (*)();
+std::optional<QDate> parseDate(std::string_view text, CurrentYear currentYear);
 std::optional<QTime> parseTime(std::string_view text);
 
 // A date, or a date and a time. With timeAlone a time without a date is read
@@ -23,7 +26,7 @@ struct TParts {
     QDate date;
     QTime time;
 };
-std::optional<TParts> parseDateTime(std::string_view text, int currentYear, bool timeAlone);
+std::optional<TParts> parseDateTime(std::string_view text, CurrentYear currentYear, bool timeAlone);
 
 // "dd.mm.yyyy", "hh:nn:ss", "dd.mm.yyyy hh:nn:ss".
 QString formatDate(const QDate& d);

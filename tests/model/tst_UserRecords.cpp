@@ -27,6 +27,7 @@ private slots:
     void departmentNameFallsBackOnList();
     void loginUser();
     void picture();
+    void picturesThroughABoundedCache();
     void userListAnswerKeepsFilteredListValid();
     void filter_data();
     void filter();
@@ -228,6 +229,26 @@ void tst_UserRecords::loginUser()
     QCOMPARE(card->RFID_READER(5), 0);
     QCOMPARE(card->TimeZone(), 2);
     QCOMPARE(card->Abonament2(), 1);
+}
+
+// A list of many holders with pictures is read without decoding any, and
+// looking at all of them keeps no more decoded images than the cache holds;
+// a picture pushed out of the cache is decoded again when looked at.
+void tst_UserRecords::picturesThroughABoundedCache()
+{
+    PictureCache::clear();
+    const int n = PictureCache::kMaxImages + 44;
+    std::vector<std::unique_ptr<TUser>> users;
+    for (int i = 0; i < n; ++i)
+        users.push_back(recordOf<TUser>("{\"ID\":" + QByteArray::number(i) + ",\"PICTURE\":\"" +
+                                        jpegBase64(1 + i, 2) + "\"}"));
+    QCOMPARE(PictureCache::size(), 0); // reading decoded nothing
+    for (const auto& u : users)
+        QVERIFY(u->HasPicture());
+    QCOMPARE(PictureCache::size(), PictureCache::kMaxImages);
+    QCOMPARE(users.front()->Picture().size(), QSize(1, 2)); // long gone from the cache
+    QCOMPARE(users.back()->Picture().size(), QSize(n, 2));
+    QCOMPARE(PictureCache::size(), PictureCache::kMaxImages);
 }
 
 void tst_UserRecords::picture()
