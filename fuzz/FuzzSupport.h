@@ -43,4 +43,16 @@ inline void initDispatch()
     (void)window;
 }
 
+// The end of one input of a frame target: the unfinished frame forgotten and
+// the queues emptied, as a new connection starts.
+inline void forgetConnection()
+{
+    QByteArray rest;
+    SplitFrames(QByteArray(), rest);
+    ServerQueue().clear();
+    QCoreApplication::sendPostedEvents();
+    MessageQueueList().clear();
+    ObjectQueueList().clear();
+}
+
 } // namespace Fuzz

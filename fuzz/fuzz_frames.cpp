@@ -62,13 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (ServerQueue().count() > 0)
             ServerQueue().ProcessPending(1000);
     }
-    // Forget the unfinished frame, as a new connection does.
-    QByteArray rest;
-    SplitFrames(QByteArray(), rest);
-    ServerQueue().clear();
-
-    QCoreApplication::sendPostedEvents();
-    MessageQueueList().clear();
-    ObjectQueueList().clear();
+    Fuzz::forgetConnection();
     return 0;
 }

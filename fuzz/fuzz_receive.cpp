@@ -48,14 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (ServerQueue().count() > 0)
             ServerQueue().ProcessPending(1000);
     }
-    // A new connection starts afresh, as the link's disconnection does.
-    buffer.clear();
-    QByteArray rest;
-    SplitFrames(QByteArray(), rest);
-    ServerQueue().clear();
-
-    QCoreApplication::sendPostedEvents();
-    MessageQueueList().clear();
-    ObjectQueueList().clear();
+    Fuzz::forgetConnection();
     return 0;
 }

@@ -124,25 +124,24 @@ std::optional<double> ParseReal(std::string_view s)
 }
 
 // JSON true and false count as the numbers 1 and 0.
+static int boolNumber(const JsonValue& v)
+{
+    return v.numberText() == "1" ? 1 : 0;
+}
+
 qint32 Int32(const JsonValue& v, qint32 missing, qint32 bad)
 {
-    if (v.isBool())
-        return v.numberText() == "1" ? 1 : 0;
-    return v.toInt(missing, bad);
+    return v.isBool() ? boolNumber(v) : v.toInt(missing, bad);
 }
 
 qint64 Int64(const JsonValue& v, qint64 missing, qint64 bad)
 {
-    if (v.isBool())
-        return v.numberText() == "1" ? 1 : 0;
-    return v.toInt64(missing, bad);
+    return v.isBool() ? boolNumber(v) : v.toInt64(missing, bad);
 }
 
 quint32 Low32(const JsonValue& v, quint32 missing, quint32 bad)
 {
-    if (v.isBool())
-        return v.numberText() == "1" ? 1 : 0;
-    return v.toLow32(missing, bad);
+    return v.isBool() ? quint32(boolNumber(v)) : v.toLow32(missing, bad);
 }
 
 double Real(const JsonValue& v, double missing, double bad)
