@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core
   qt6-translations-l10n
   libgl-dev
-  libsimdjson-dev zlib1g-dev libsodium-dev
+  libsimdjson-dev zlib1g-dev libsodium-dev libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth

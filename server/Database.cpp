@@ -784,12 +784,15 @@ QList<TServerDatabase::TControllerBrief> TServerDatabase::controllerBriefs()
 {
     QList<TControllerBrief> out;
     QSqlQuery q(m_db);
-    q.exec(QStringLiteral("SELECT ID, IP, DESCRIPTION, PORT, HAS_THERMOMETERS, HAS_INPUTS"
-                          " FROM CONTROLLERS ORDER BY ID"));
+    q.exec(QStringLiteral("SELECT ID, IP, DESCRIPTION, PORT, HAS_THERMOMETERS, HAS_INPUTS,"
+                          " INPUT_1_DESCRIPTION, INPUT_2_DESCRIPTION, INPUT_3_DESCRIPTION,"
+                          " INPUT_4_DESCRIPTION FROM CONTROLLERS ORDER BY ID"));
     while (q.next())
         out << TControllerBrief{q.value(0).toLongLong(), q.value(1).toString(),
                                 q.value(2).toString(), q.value(3).toInt(), q.value(4).toBool(),
-                                q.value(5).toBool()};
+                                q.value(5).toBool(),
+                                {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
+                                 q.value(9).toString()}};
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -110,6 +111,7 @@ public:
         QString ip, description;
         int port;
         bool thermometers, digitalInputs;
+        QStringList inputs; // descriptions of inputs 1 to 4
     };
     QList<TControllerBrief> controllerBriefs();
 

@@ -8,6 +8,7 @@
 #include "Server.h"
 #include "ServerWire.h"
 #include "Session.h"
+#include "Simulator.h"
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
 
@@ -266,6 +267,16 @@ void controllerList(TRequestContext& c)
     c.answer(c.db().controllerList(c.server.controllerOnline()));
 }
 
+// The inputs of every controller that has them, as they are now.
+void digitalInputList(TRequestContext& c)
+{
+    QList<QByteArray> body;
+    for (const auto& ctrl : c.db().controllerBriefs())
+        if (ctrl.digitalInputs)
+            body << TEventSimulator::InputsObject(ctrl, c.server.digitalInputs().value(ctrl.id, 0), 0);
+    c.answer(body);
+}
+
 void singleController(TRequestContext& c)
 {
     const qint64 id = c.num("ID_CONTROLLER");
@@ -300,6 +311,56 @@ void controllerOperation(TRequestContext& c)
 }
 
 // --- Changes announced to the other clients ------------------------------------------------
+
+// Loading the database's cards into a controller: the answer's count is the
+// number of cards loaded plus one.
+void cardUpload(TRequestContext& c)
+{
+    const qint64 id = c.num("ID_CONTROLLER");
+    bool known = false;
+    for (const auto& ctrl : c.db().controllerBriefs())
+        known = known || ctrl.id == id;
+    if (!known) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qint64 cards = 0;
+    for (const auto& u : c.db().userBriefs())
+        cards += u.card != 0 ? 1 : 0;
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "loaded" << cards << "cards into controller" << id;
+    c.answer({}, cards + 1);
+}
+
+// A workbook to import: the stand-in checks that it is one and reports
+// status 0 (loaded) or 2 (the file could not be read).
+void importFile(TRequestContext& c)
+{
+    const JsonValue data = c.qry["DATA"];
+    QByteArray head;
+    if (data.isArray())
+        for (qsizetype i = 0; i < data.size() && head.size() < 4; ++i)
+            head.append(char(data[i].toInt64(0, 0)));
+    const bool workbook = head.startsWith("PK") || head.startsWith("\xD0\xCF\x11\xE0");
+    const qint64 type = c.num("TYPE");
+    const int status = type < 1 || type > 3 ? 1 : workbook ? 0 : 2;
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "imported" << c.text("FILENAME") << "type" << type
+                                       << "status" << status;
+    c.answer({object([&](TJsonWriter& w) { w.field("STATUS", status); })});
+}
+
+// Access settings copied from one user to a department or a job position.
+void copyAccess(TRequestContext& c, const char* what)
+{
+    const qint64 id = c.num("ID_USER");
+    if (c.db().userJson(id, false).isEmpty()) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "copied the access of user" << id << "to the"
+                                       << what;
+    emit c.server.usersChanged();
+    c.answer({});
+}
 
 void relayChange(TRequestContext& c, int source, const char* idKey)
 {
@@ -369,9 +430,16 @@ void TRequestHandlers::installAll()
     // Controllers.
     add(225, {Uid::controllerlist}, true, 0, controllerList);
     add(9, {Uid::getsinglecontroller}, true, 0, singleController);
+    add(101, {Uid::digital_inputs_list}, true, 0, digitalInputList);
     add(6, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
     add(7, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
     add(8, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
+    add(20, {Uid::rfidcardupload}, true, rightManageControllers, cardUpload);
+    add(196, {Uid::import_file}, true, rightManageUsers, importFile);
+    add(133, {Uid::abonaments_for_department}, true, rightManageUsers,
+        [](TRequestContext& c) { copyAccess(c, "department"); });
+    add(134, {Uid::abonaments_for_jobposition}, true, rightManageUsers,
+        [](TRequestContext& c) { copyAccess(c, "job position"); });
     add(5, {Uid::uid_broadcast}, true, 0,
         [](TRequestContext& c) { relayChange(c, 3, "ID_CONTROLLER"); });
     // The picture of a user has no command code of its own.

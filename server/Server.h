@@ -52,6 +52,8 @@ public:
 
     // On-line state of the controllers (ID -> 0 no link, 2 on-line); absent = on-line.
     QHash<qint64, int>& controllerOnline() { return m_online; }
+    // The four digital inputs of each controller as bits (bit 0 input 1; 1 active); absent = all off.
+    QHash<qint64, int>& digitalInputs() { return m_inputs; }
 
     QList<TServerSession*> sessions() const { return m_sessions; }
     // Writes a pushed frame to every signed-in client except one; returns how many got it.
@@ -83,6 +85,7 @@ private:
     QTcpServer* m_listener = nullptr;
     QList<TServerSession*> m_sessions;
     QHash<qint64, int> m_online;
+    QHash<qint64, int> m_inputs;
     QHash<qint64, QByteArray> m_deleted[2];
     QList<std::pair<QString, QString>> m_newPasswords;
     std::function<qint64()> m_clock;

@@ -226,10 +226,16 @@ QByteArray TEventSimulator::temperature(const TServerDatabase::TControllerBrief&
 
 QByteArray TEventSimulator::digitalInputs(const TServerDatabase::TControllerBrief& c)
 {
-    int& bits = m_inputs[c.id];
+    int& bits = m_server.digitalInputs()[c.id];
     const int changed = 1 << m_rnd.bounded(4);
     bits ^= changed;
-    static const char* const kNames[] = {"Врата", "Бутон", "", ""};
+    TJsonWriter empty;
+    empty.beginObject().endObject();
+    return PushFrame(9, 2, {InputsObject(c, bits, changed), empty.take()});
+}
+
+QByteArray TEventSimulator::InputsObject(const TServerDatabase::TControllerBrief& c, int bits, int changed)
+{
     TJsonWriter w(512);
     w.beginObject()
         .field("ID_CONTROLLER", c.id)
@@ -240,10 +246,8 @@ QByteArray TEventSimulator::digitalInputs(const TServerDatabase::TControllerBrie
         w.beginObject()
             .field("VALUE", (bits >> i) & 1)
             .field("IS_MODIFIED", (changed >> i) & 1)
-            .field("NAME", kNames[i])
+            .field("NAME", c.inputs.value(i))
             .endObject();
     w.endArray().endObject();
-    TJsonWriter empty;
-    empty.beginObject().endObject();
-    return PushFrame(9, 2, {w.take(), empty.take()});
+    return w.take();
 }

@@ -43,6 +43,10 @@ public:
     // Re-reads the card holders and controllers (after a client changed them).
     void reload();
 
+    // One controller's inputs as the list answer and the pushed event carry
+    // them: ID_CONTROLLER, NAME, IP and VALUES (VALUE, IS_MODIFIED, NAME per input).
+    static QByteArray InputsObject(const TServerDatabase::TControllerBrief& c, int bits, int changed);
+
 private:
     void tick();
     QByteArray cardRead(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows);
@@ -60,6 +64,5 @@ private:
     bool m_stale = true;
     QList<TServerDatabase::TUserBrief> m_users;
     QList<TServerDatabase::TControllerBrief> m_controllers;
-    QHash<qint64, int> m_inputs;       // controller -> bits of its four inputs
     QHash<qint64, int> m_temperature;  // controller -> hundredths of a degree
 };

@@ -32,11 +32,15 @@ inline constexpr TSettingKey<bool> AutoUpdateEnabled{"Update", "AutoUpdateEnable
 inline constexpr TSettingKey<bool> ShowUserPicture{"Users", "ShowPic", true};
 inline constexpr TSettingKey<bool> ShowInputNotification{"Users", "ShowDigitalInputNotification", true};
 inline constexpr TSettingKey<qint64> InputNotificationInterval{"Users", "IntervalDigitalInputNotification", 30};
+// 0 the users page shows large icons, 1 the detailed list (written, not read).
+inline constexpr TSettingKey<qint64> UsersView{"Users", "View", 0};
 inline constexpr TSettingKey<bool> OpenRemoteShowAll{"OpenRemote", "ShowAll", false};
 // [RTC], [Controller], [Software]
 inline constexpr TSettingKey<bool> ControllerAutoSetRTC{"RTC", "AutoSet", true};
 inline constexpr TSettingKey<bool> ControllerWatchOnline{"Controller", "WatchOnline", true};
 inline constexpr TTextKey Skin{"Software", "Skin", ""};
+// The online user manual; empty: the manual next to the program.
+inline constexpr TTextKey ManualAddress{"Help", "ManualAddress", ""};
 // [WorkTime], [WorkTimeUnspecified]
 inline constexpr TSettingKey<bool> WorkTimeUsePause{"WorkTime", "UsePause", true};
 inline constexpr TSettingKey<qint64> WorkTimePauseAmount{"WorkTime", "Amount", 6};

@@ -215,6 +215,10 @@ void readWorkTemplateId(const TFrameBody& body, TDispatchContext&)
 void readImportFile(const TFrameBody& body, TDispatchContext& ctx)
 {
     ImportStatus = body.at(0)["STATUS"].toInt(-1, -1);
+    ImportRefusals.clear();
+    for (qsizetype i = 1; i < body.size(); ++i)
+        if (body.at(i).contains("LINE"))
+            ImportRefusals.append({body.at(i)["LINE"].toInt(0, 0), body.at(i)["STATUS"].toInt(-1, -1)});
     ctx.noticeValue = ImportStatus;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ResStrings.h"
 
 #include "model/Controller.h"
+#include "model/ControllerDigitalInputs.h"
 #include "model/EventTexts.h"
 #include "model/MessageQueue.h"
 #include "model/Store.h"
@@ -86,9 +87,13 @@ void TEventApplier::apply(TMessageQueue& entry)
         }
         break;
     case qmControllerEvent:
-        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
-            for (const TStore::TChangeLine& l : store.applyControllerChange(entry.fQueueAction, *c))
+        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get())) {
+            Q_EMIT controllerChanging(entry.fQueueAction, *c);
+            const auto lines = store.applyControllerChange(entry.fQueueAction, *c);
+            Q_EMIT controllerChanged(entry.fQueueAction, *c);
+            for (const TStore::TChangeLine& l : lines)
                 Q_EMIT logLine(l.text, l.level);
+        }
         break;
     case qmLogEvent:
         if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
@@ -96,11 +101,15 @@ void TEventApplier::apply(TMessageQueue& entry)
         break;
     case qmTemperatureEvent:
         // The temperature panel shows the readings; the state reaches the grid now.
-        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get()))
+        if (auto* c = dynamic_cast<TController*>(entry.fQueueClass.get())) {
             store.setControllerState(c->ID(), c->Online());
+            Q_EMIT temperatureRead(*c);
+        }
         break;
     case gmDigitalInputEvent:
         // Shown by the digital-input panel and its notice.
+        if (auto* d = dynamic_cast<TControllerDigitalInputs*>(entry.fQueueClass.get()))
+            Q_EMIT digitalInputsChanged(*d);
         break;
     case qmLogUser: // a card event without its controller event
     case qmNone:

@@ -5,11 +5,14 @@
 // takes entries for a few milliseconds, then yields to the event loop, so a
 // burst never stalls the screen. It takes nothing before start() (the main
 // window starts it once the first user list is in).
+#include "model/MessageQueue.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class TController;
+class TControllerDigitalInputs;
 class TMessageQueue;
 class TUser;
 
@@ -38,6 +41,16 @@ Q_SIGNALS:
     // pop-up and the real-time report show it); an unknown card (state 16) is
     // shown in the details list only.
     void cardRead(const TController& controller, const TUser& event, const QString& device, bool known);
+    // A pushed change of one controller's settings: before and after the
+    // store applied it (between the two the store announces its list
+    // changed; a view that patches the one row skips that).
+    void controllerChanging(TQueueAction action, const TController& controller);
+    void controllerChanged(TQueueAction action, const TController& controller);
+    // Thermometer readings of a controller (a copy of the controller with
+    // its readings and state); the state has already reached the store.
+    void temperatureRead(const TController& controller);
+    // The inputs of a controller changed (DigitalInputList holds them already).
+    void digitalInputsChanged(const TControllerDigitalInputs& inputs);
 
 private:
     void schedule();

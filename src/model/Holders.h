@@ -15,6 +15,13 @@ inline quint32 ScannedCard = 0;          // "scan_card": card number read by a d
 inline qint32 LogStatus = 0;             // "getlogstatus": event-log availability
 inline qint32 ClientVariant = 0;         // "getcustomclient": the customer variant number
 inline qint32 ImportStatus = 0;          // "import_file": STATUS, -1 unreadable
+// "import_file": the lines of the file the server refused, when it names them
+// (elements after the first with LINE and STATUS), in answer order.
+struct TImportRefusal {
+    qint32 line;
+    qint32 status;
+};
+inline QList<TImportRefusal> ImportRefusals;
 inline QString AvailableVersion;         // "check_for_update": the version the server offers
 inline quint16 AvailableUpdaterPort = 8082; // "check_for_update": the port of the update service
 inline qint32 ScheduleOutputNewID = -1;  // "schedule_output_add"/"_edit": ID of the output

@@ -1,7 +1,8 @@
 #include "model/UserList.h"
 #include "platform/ResStrings.h"
 
-#include <QRegularExpression>
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <unordered_map>
@@ -10,56 +11,61 @@
 namespace {
 
 // The filter text prepared once for a whole pass over the list.
+//
+// The words of the text are taken literally (a filter such as "(" or "a.b"
+// means those characters), so the words-in-order test is a series of plain
+// searches: each word, ignoring case, after the previous one on the same line,
+// with anything or nothing between them. That is what the pattern
+// "w1.* w2.* w3" with every word escaped finds.
 struct PreparedFilter {
     QString text;    // as typed
     QString trimmed; // without leading and trailing blanks
     bool exact = false;
     QString exactText;
-    // The pattern as plain texts ("w1", " w2", " w3" for "w1.+ w2.+ w3"), when
-    // the words hold no pattern characters; empty otherwise.
-    QStringList literals;
-    QRegularExpression pattern;
+    QStringList words;    // the words of trimmed (runs of blanks count as one)
+    QStringList literals; // "w1", " w2", " w3"
+    int mode = 0;
 
     PreparedFilter(const QString& t, int mode_) : text(t), trimmed(t.trimmed()), mode(mode_)
     {
-        if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('"')) &&
-            trimmed.endsWith(QLatin1Char('"'))) {
+        if (isExact(trimmed)) {
             exact = true;
             exactText = trimmed.mid(1, trimmed.size() - 2);
             return;
         }
-        // Words without characters a pattern gives a meaning to are found by
-        // plain searches that do what the pattern below does (the filter runs
-        // on every key press over every holder, and a pattern can backtrack
-        // for long over a text with many blanks).
-        static const QString patternChars = QStringLiteral("\\^$.|?*+()[]{}");
-        if (std::none_of(trimmed.begin(), trimmed.end(),
-                         [](QChar c) { return patternChars.contains(c); })) {
-            const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            for (const QString& w : words)
-                literals.append(literals.isEmpty() ? w : QLatin1Char(' ') + w);
-            return;
-        }
-        // Words in order with anything between them. The words are taken as
-        // the operator typed them; a pattern that does not compile matches nothing.
-        QString p = trimmed;
-        p.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
-        p.replace(QLatin1Char(' '), QStringLiteral(".+ "));
-        pattern = QRegularExpression(p, QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::UseUnicodePropertiesOption);
+        words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& w : words)
+            literals.append(literals.isEmpty() ? w : QLatin1Char(' ') + w);
+    }
+
+    static bool isExact(const QString& trimmed)
+    {
+        return trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('"')) &&
+               trimmed.endsWith(QLatin1Char('"'));
     }
 
     bool matches(const TUser& u) const
     {
-        if (!textMatches(u))
-            return false;
         switch (mode) {
-        case 0: return u.Enabled();
-        case 1: return u.Enabled() && u.DIRECTION() == 1;
-        case 2: return u.Enabled() && u.DIRECTION() == 0;
-        case 3: return !u.Enabled();
-        default: return true;
+        case 0:
+            if (!u.Enabled())
+                return false;
+            break;
+        case 1:
+            if (!u.Enabled() || u.DIRECTION() != 1)
+                return false;
+            break;
+        case 2:
+            if (!u.Enabled() || u.DIRECTION() != 0)
+                return false;
+            break;
+        case 3:
+            if (u.Enabled())
+                return false;
+            break;
+        default: break;
         }
+        return textMatches(u);
     }
 
     bool textMatches(const TUser& u) const
@@ -80,24 +86,29 @@ struct PreparedFilter {
             card.contains(text, Qt::CaseInsensitive) || has(u.ADDITIONAL_INFO()) ||
             has(u.LICENSE_PLATE()) || has(u.DEPT_NAME()) || has(u.ExtId()))
             return true;
+        if (literals.isEmpty())
+            return true; // only blanks: the empty pattern finds every text
         // One word as typed was searched in the names and the plate above
-        // already; what the pattern could still find is the screen name.
+        // already; what the words could still find is the screen name.
         if (literals.size() == 1 && text == trimmed)
-            return has(u.MANDATORY_INFO());
-        const QString names = u.FIRST_NAME() + QLatin1Char(' ') + u.SUR_NAME() +
-                              QLatin1Char(' ') + u.LAST_NAME();
-        if (!literals.isEmpty())
-            return inOrder(names) || inOrder(u.MANDATORY_INFO()) || inOrder(u.LICENSE_PLATE());
-        if (!pattern.isValid())
-            return false;
-        return pattern.match(names).hasMatch() || pattern.match(u.MANDATORY_INFO()).hasMatch() ||
-               pattern.match(u.LICENSE_PLATE()).hasMatch();
+            return inOrder(u.MANDATORY_INFO());
+        if (inOrder(u.MANDATORY_INFO()) || inOrder(u.LICENSE_PLATE()))
+            return true;
+        // No word holds a blank, so none can run across the blanks joining the
+        // names: a word found in none of them rules the names out without
+        // building "first sur last".
+        for (const QString& w : words)
+            if (!u.FIRST_NAME().contains(w, Qt::CaseInsensitive) &&
+                !u.SUR_NAME().contains(w, Qt::CaseInsensitive) &&
+                !u.LAST_NAME().contains(w, Qt::CaseInsensitive))
+                return false;
+        return inOrder(u.FIRST_NAME() + QLatin1Char(' ') + u.SUR_NAME() + QLatin1Char(' ') +
+                       u.LAST_NAME());
     }
 
-    // What the pattern "w1.+ w2.+ w3" finds: the texts in order, ignoring
-    // case, with at least one character between them, all on one line (a
-    // pattern's "." does not cross a line break). Taking each text where it
-    // first occurs leaves the most room for the rest, so one pass decides.
+    // The texts in order, ignoring case, all on one line (a pattern's "." does
+    // not cross a line break). Taking each text where it first occurs leaves
+    // the most room for the rest, so one pass per line decides.
     bool inOrder(const QString& s) const
     {
         qsizetype lineStart = 0;
@@ -109,12 +120,12 @@ struct PreparedFilter {
             qsizetype from = 0;
             bool all = true;
             for (const QString& l : literals) {
-                const qsizetype at = from <= line.size() ? line.indexOf(l, from, Qt::CaseInsensitive) : -1;
+                const qsizetype at = line.indexOf(l, from, Qt::CaseInsensitive);
                 if (at < 0) {
                     all = false;
                     break;
                 }
-                from = at + l.size() + 1; // at least one character before the next
+                from = at + l.size();
             }
             if (all)
                 return true;
@@ -122,26 +133,168 @@ struct PreparedFilter {
         }
         return false;
     }
-
-    int mode;
 };
 
-// Case-insensitive for the 7-bit letters only; other characters by code.
-int compareAsciiNoCase(const QString& a, const QString& b)
+// Sorting: every sortable column's text is compared with Bulgarian collation,
+// ignoring case; equal texts order by user ID. The card column compares the
+// numbers. Collation keys are made once per user and text and kept (by user
+// ID, checked against the text) until the column changes, so sorting again
+// after a pushed change or a new filter costs only the comparisons.
+const QCollator& collator()
 {
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'a' && x <= 'z')
-            x = char16_t(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = char16_t(y - 32);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    static const QCollator c = [] {
+        QCollator c(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return c;
 }
+
+const QString* sortText(const TUser& u, int column)
+{
+    switch (column) {
+    case uscMandatoryInfo: return &u.MANDATORY_INFO();
+    case uscFirstName: return &u.FIRST_NAME();
+    case uscSurName: return &u.SUR_NAME();
+    case uscLastName: return &u.LAST_NAME();
+    case uscLicensePlate: return &u.LICENSE_PLATE();
+    case uscAdditionalInfo: return &u.ADDITIONAL_INFO();
+    case uscDeptName: return &u.DEPT_NAME();
+    default: return nullptr;
+    }
+}
+
+struct TSortKeys {
+    struct Entry {
+        QString text;
+        QCollatorSortKey key;
+    };
+    int column = -1;
+    std::unordered_map<quint64, Entry> byId;
+
+    const QCollatorSortKey& keyOf(const TUser& u, const QString& text)
+    {
+        auto it = byId.find(u.ID());
+        if (it == byId.end())
+            it = byId.emplace(u.ID(), Entry{text, collator().sortKey(text)}).first;
+        else if (it->second.text != text)
+            it->second = Entry{text, collator().sortKey(text)};
+        return it->second.key;
+    }
+
+    // Sorts list (ascending, then reversed for a descending order).
+    void sort(std::vector<TUser*>& list, int col, bool descending)
+    {
+        if (col != column || byId.size() > size_t(2 * UserList().size() + 1024)) {
+            byId.clear();
+            column = col;
+        }
+        if (col == uscCard) {
+            std::sort(list.begin(), list.end(), [](const TUser* a, const TUser* b) {
+                return a->CARD() != b->CARD() ? a->CARD() < b->CARD() : a->ID() < b->ID();
+            });
+        } else {
+            struct Item {
+                QCollatorSortKey key;
+                TUser* user;
+            };
+            std::vector<Item> items;
+            items.reserve(list.size());
+            for (TUser* u : list)
+                items.push_back({keyOf(*u, *sortText(*u, col)), u});
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                const int c = a.key.compare(b.key);
+                return c != 0 ? c < 0 : a.user->ID() < b.user->ID();
+            });
+            for (size_t i = 0; i < items.size(); ++i)
+                list[i] = items[i].user;
+        }
+        if (descending)
+            std::reverse(list.begin(), list.end());
+    }
+};
+
+TSortKeys& sortKeys()
+{
+    static TSortKeys keys;
+    return keys;
+}
+
+bool sortable(int column)
+{
+    switch (column) {
+    case uscMandatoryInfo:
+    case uscFirstName:
+    case uscSurName:
+    case uscLastName:
+    case uscLicensePlate:
+    case uscAdditionalInfo:
+    case uscCard:
+    case uscDeptName: return true;
+    default: return false;
+    }
+}
+
+// Every user of UserList in the current sort order, as indexes into UserList,
+// kept while UserList, the column and the direction stay the same: a new
+// filter tests the users in UserList's order (the order they lie in memory)
+// and only picks the passing ones out in this order.
+struct TSortedAll {
+    bool built = false;
+    quint64 generation = 0;
+    int column = -1;
+    bool descending = false;
+    std::vector<qsizetype> order;
+
+    const std::vector<qsizetype>& get()
+    {
+        const auto& list = UserList();
+        if (built && generation == list.generation() && column == UserSortColumn &&
+            descending == UserSortDescending)
+            return order;
+        std::vector<TUser*> users;
+        users.reserve(size_t(list.size()));
+        std::unordered_map<const TUser*, qsizetype> at;
+        at.reserve(size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            users.push_back(list.at(i));
+            at.emplace(list.at(i), i);
+        }
+        sortKeys().sort(users, UserSortColumn, UserSortDescending);
+        order.clear();
+        order.reserve(users.size());
+        for (const TUser* u : users)
+            order.push_back(at[u]);
+        generation = list.generation();
+        column = UserSortColumn;
+        descending = UserSortDescending;
+        built = true;
+        return order;
+    }
+};
+
+TSortedAll& sortedAll()
+{
+    static TSortedAll all;
+    return all;
+}
+
+// What the filtered list was last built from. A text that only grows keeps
+// the users that failed out, so the filtered list is narrowed rather than
+// rebuilt, as long as nothing else the test reads changed in between.
+struct TFilterState {
+    bool valid = false;
+    quint64 generation = 0;       // UserList's
+    quint64 directionStamp = 0;   // directions changed in place
+};
+
+TFilterState& filterState()
+{
+    static TFilterState s;
+    return s;
+}
+
+quint64 directionStamp = 0;
 
 // The lookups a pushed card event makes (by user ID and by card), so that
 // they do not walk a list of 100,000 holders for every event. Built when first
@@ -301,17 +454,53 @@ bool UserPassesFilter(const TUser& user, const QString& text, int mode)
     return PreparedFilter(text, mode).matches(user);
 }
 
+QList<TUser*> UsersPassingFilter(const QString& text, int mode)
+{
+    QList<TUser*> out;
+    const PreparedFilter filter(text, mode);
+    const auto& list = UserList();
+    if (sortable(UserSortColumn)) {
+        std::vector<char> passes(size_t(list.size()));
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            n += passes[size_t(i)] = filter.matches(*list.at(i));
+        out.reserve(n);
+        for (qsizetype i : sortedAll().get())
+            if (passes[size_t(i)])
+                out.append(list.at(i));
+    } else {
+        for (const auto& u : UserList())
+            if (filter.matches(*u))
+                out.append(u.get());
+    }
+    return out;
+}
+
 void ApplyUserFilter(const QString& text, int mode)
 {
+    TFilterState& state = filterState();
+    auto& filtered = FilteredUserList();
+    // A text that grows by characters at its end passes no user the shorter
+    // one did not pass (every test is "contains" or "words in order", and the
+    // last word only grows), except when either text is a quoted exact text.
+    // The presence test reads the directions, which change in place.
+    const bool narrow = state.valid && mode == UserFilterMode &&
+                        state.generation == UserList().generation() &&
+                        state.directionStamp == directionStamp && text.startsWith(UserFilterText) &&
+                        !PreparedFilter::isExact(UserFilterText.trimmed()) &&
+                        !PreparedFilter::isExact(text.trimmed());
     UserFilterText = text;
     UserFilterMode = mode;
-    auto& filtered = FilteredUserList();
-    filtered.clear();
     filteredChanged();
-    const PreparedFilter filter(text, mode);
-    for (const auto& u : UserList())
-        if (filter.matches(*u))
-            filtered.append(u.get());
+    if (narrow) {
+        const PreparedFilter filter(text, mode);
+        filtered.removeIf([&filter](TUser* u) { return !filter.matches(*u); });
+    } else {
+        filtered = UsersPassingFilter(text, mode);
+    }
+    state.valid = true;
+    state.generation = UserList().generation();
+    state.directionStamp = directionStamp;
 }
 
 qsizetype AddUserToLists(const TUser& user)
@@ -372,6 +561,7 @@ qsizetype SetUserDirectionByCard(quint8 direction, quint64 card)
     if (it == index.byCard.end())
         return -1; // nobody holds the card
     it->second->SetDirection(direction);
+    ++directionStamp;
     if (index.sharedCards.count(card) == 0)
         return viewIndex().indexOf(it->second);
     // Several holders of one card: the first of them in the view's order.
@@ -388,6 +578,8 @@ qsizetype SetUserDirectionByCard(quint8 direction, quint64 card)
 bool SortFilteredUsers(int column, bool toggle)
 {
     if (toggle) {
+        if (!sortable(column))
+            return false;
         if (column == UserSortColumn) {
             UserSortDescending = !UserSortDescending;
         } else {
@@ -395,33 +587,35 @@ bool SortFilteredUsers(int column, bool toggle)
             UserSortDescending = false;
         }
     }
-    QString (*key)(const TUser&) = nullptr;
-    switch (UserSortColumn) {
-    case uscMandatoryInfo: key = [](const TUser& u) { return u.MANDATORY_INFO(); }; break;
-    case uscFirstName: key = [](const TUser& u) { return u.FIRST_NAME(); }; break;
-    case uscSurName: key = [](const TUser& u) { return u.SUR_NAME(); }; break;
-    case uscLastName: key = [](const TUser& u) { return u.LAST_NAME(); }; break;
-    case uscLicensePlate: key = [](const TUser& u) { return u.LICENSE_PLATE(); }; break;
-    case uscAdditionalInfo: key = [](const TUser& u) { return u.ADDITIONAL_INFO(); }; break;
-    case uscCard: key = [](const TUser& u) { return QString::number(u.CARD()); }; break;
-    case uscDeptName: key = [](const TUser& u) { return u.DEPT_NAME(); }; break;
-    default: return false;
-    }
+    if (!sortable(UserSortColumn))
+        return false;
     auto& filtered = FilteredUserList();
-    // Keys are built once: the text, a blank and the ID, so equal texts order by ID as text.
-    std::vector<std::pair<QString, TUser*>> keyed;
-    keyed.reserve(size_t(filtered.size()));
-    for (TUser* u : filtered)
-        keyed.emplace_back(key(*u) + QLatin1Char(' ') + QString::number(u->ID()), u);
-    const bool desc = UserSortDescending;
-    std::sort(keyed.begin(), keyed.end(), [desc](const auto& a, const auto& b) {
-        const int c = compareAsciiNoCase(a.first, b.first);
-        return desc ? c > 0 : c < 0;
-    });
-    for (qsizetype i = 0; i < filtered.size(); ++i)
-        filtered[i] = keyed[size_t(i)].second;
+    // The whole list in order once; the filtered users are picked from it.
+    const std::vector<qsizetype>& all = sortedAll().get();
+    const auto& list = UserList();
+    {
+        const std::unordered_set<const TUser*> members(filtered.begin(), filtered.end());
+        QList<TUser*> sorted;
+        sorted.reserve(filtered.size());
+        for (qsizetype i : all)
+            if (members.count(list.at(i)))
+                sorted.append(list.at(i));
+        if (sorted.size() == filtered.size()) {
+            filtered = std::move(sorted);
+        } else {
+            // A user twice in the list (never made here): sorted as it stands.
+            std::vector<TUser*> v(filtered.begin(), filtered.end());
+            sortKeys().sort(v, UserSortColumn, UserSortDescending);
+            filtered = QList<TUser*>(v.begin(), v.end());
+        }
+    }
     filteredChanged();
     return true;
+}
+
+bool UserColumnSortable(int column)
+{
+    return sortable(column);
 }
 
 void ResetUserLists()
@@ -436,4 +630,7 @@ void ResetUserLists()
     UserFilterMode = 0;
     UserSortColumn = -1;
     UserSortDescending = false;
+    filterState() = {};
+    sortedAll() = {};
+    sortKeys() = {};
 }

@@ -38,11 +38,19 @@ qsizetype FindUserIndex(quint64 id);
 // The filter test: a text in quotation marks must equal (with case) the card
 // number, ExtId, a name or the screen name; otherwise the text is searched,
 // ignoring case, in the names, card number, additional information, licence
-// plate, department and ExtId, and failing that its words are matched in
-// order against "first sur last", the screen name or the licence plate.
-// Then the presence mode.
+// plate, department and ExtId, and failing that its words (taken literally)
+// are found in order, with anything or nothing between them, in
+// "first sur last", the screen name or the licence plate. Then the presence
+// mode.
 bool UserPassesFilter(const TUser& user, const QString& text, int mode);
-// Stores the filter and rebuilds FilteredUserList from UserList in its order.
+// The users of UserList that pass, in the current sort order (UserList's
+// order when not sorted). Changes nothing.
+QList<TUser*> UsersPassingFilter(const QString& text, int mode);
+// Stores the filter and makes FilteredUserList the users that pass, in the
+// current sort order. When the text only grew at its end since the last call
+// (same mode, no change of the lists or of a direction in between, neither
+// text a quoted exact text) the filtered list is narrowed in place; the
+// result is the same as a full rebuild.
 void ApplyUserFilter(const QString& text, int mode);
 
 // Appends a copy of user to UserList, and to FilteredUserList when it passes
@@ -59,21 +67,24 @@ qsizetype RemoveUserFromLists(const TUser& user, QString& message);
 // FilteredUserList, or -1.
 qsizetype SetUserDirectionByCard(quint8 direction, quint64 card);
 
-// Column codes of SortFilteredUsers.
+// The sortable columns: each code is the index of the view column that
+// shows the field. Texts compare with Bulgarian collation ignoring case, the
+// card as a number; equal values order by user ID.
 enum TUserSortColumn {
     uscMandatoryInfo = 0,
-    uscFirstName = 1,
-    uscSurName = 2,
-    uscLastName = 3,
-    uscLicensePlate = 4,
-    uscAdditionalInfo = 5,
-    uscCard = 9,
-    uscDeptName = 11,
+    uscFirstName = 2,
+    uscSurName = 3,
+    uscLastName = 4,
+    uscLicensePlate = 5,
+    uscAdditionalInfo = 6,
+    uscCard = 10,
+    uscDeptName = 12,
 };
 // toggle: the same column again flips the direction, another column sorts
 // ascending; without toggle the stored column and direction are used again.
-// False (nothing sorted) for a column without a sort order.
+// False (nothing sorted, nothing stored) for a column without a sort order.
 bool SortFilteredUsers(int column, bool toggle);
+bool UserColumnSortable(int column);
 
 // Puts every list and the filter and sort state back to their start.
 void ResetUserLists();

@@ -2,15 +2,21 @@
 
 #include "app/DM.h"
 #include "link/ClientThread.h"
+#include "model/Controller.h"
+#include "model/MessageQueue.h"
 #include "model/UserList.h"
 #include "ui/login/frmChangePass.h"
 #include "ui/login/frmLogIn.h"
 #include "ui/login/frmServerConnectionSettings.h"
+#include "ui/main/ControllerPanel.h"
+#include "ui/main/DoorActivityChart.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmUserPicture.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -82,6 +88,35 @@ QList<TGalleryWindow> GalleryWindows()
                  m.ShowUserNotice(*UserList().at(i));
              return m.userPicture();
          }},
+        {QStringLiteral("TfrmMain-controllers"),
+         [](TfrmMain& m) -> QWidget* {
+             // The controller tab with its activity chart, and both side panels.
+             if (auto* b = m.findChild<QAbstractButton*>(QStringLiteral("btnControllersList")))
+                 b->click();
+             TControllerPanel* panel = m.controllerPanel();
+             panel->showTemperaturePanel();
+             panel->showDigitalInputPanel();
+             // Readings as the thermometers of the demo controllers push them,
+             // and an hour of card reads.
+             int n = 0;
+             for (const auto& c : ControllerList()) {
+                 ++n;
+                 for (int k = 0; k < 60; ++k)
+                     for (int i = 0; i < (k * 7 + int(c->ID()) * 3) % 5; ++i)
+                         panel->activityChart()->activity().add(
+                             c->ID(), QDateTime::currentMSecsSinceEpoch() - qint64(k) * 60000);
+                 if (c->Temperature_Refresh_Interval() == 0)
+                     continue;
+                 auto reading = c->Clone();
+                 reading->setThermometerState(1, 1);
+                 reading->setTemperature_Input_Temperature(1, 19.0 + n * 1.35);
+                 reading->setTemperature_Input_RelayOpened(1, n % 2);
+                 reading->setThermometerState(2, n % 3 == 0 ? 2 : 0);
+                 QueueMessage(std::move(reading), qmTemperatureEvent, qaEdit);
+             }
+             panel->activityChart()->redraw();
+             return &m;
+         }},
     };
 }
 
@@ -139,7 +174,8 @@ int RunGallery(const QString& folder, const QString& user, const QString& passwo
         w->show();
         if (!w->isVisible() || !save(w, folder, g.className))
             failed << g.className;
-        w->close();
+        if (w != &main)
+            w->close();
     }
 
     if (!failed.isEmpty()) {

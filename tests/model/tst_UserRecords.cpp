@@ -33,6 +33,8 @@ private slots:
     void filter();
     void plainWordsFindWhatThePatternFinds();
     void sortToggles();
+    void bulgarianCollation();
+    void narrowingGivesWhatARebuildGives();
     void listOperations();
     void duplicateIdsNeverLeaveDanglingEntries();
     void lookupsStayInStepWithTheLists();
@@ -319,10 +321,13 @@ void tst_UserRecords::filter_data()
     QTest::newRow("words out of order") << "иванов иван" << 0 << QStringList{};
     QTest::newRow("words across empty middle name") << "мария петрова" << 0 << QStringList{"2"};
     QTest::newRow("many blanks") << "иван    иванов" << 0 << QStringList{"1"};
-    QTest::newRow("unbalanced bracket matches nothing") << "(иван" << 0 << QStringList{};
+    QTest::newRow("unbalanced bracket is a plain character") << "(иван" << 0 << QStringList{};
     QTest::newRow("no match") << "zzz" << 0 << QStringList{};
     QTest::newRow("one word in the screen name only") << "MARI" << 0 << QStringList{"2"};
-    QTest::newRow("one word with a wildcard") << "ив.н" << 0 << QStringList{"1"};
+    QTest::newRow("a dot is a plain character") << "ив.н" << 0 << QStringList{};
+    QTest::newRow("adjacent words") << "иван петров" << 0 << QStringList{"1"};
+    QTest::newRow("adjacent words, other case") << "ИВАН ПЕТРОВ" << 0 << QStringList{"1"};
+    QTest::newRow("words around the middle name") << "иван иванов" << 1 << QStringList{"1"};
     QTest::newRow("one word, trailing blank") << "ivan " << 0 << QStringList{"1"};
 }
 
@@ -340,25 +345,29 @@ void tst_UserRecords::filter()
 
 void tst_UserRecords::plainWordsFindWhatThePatternFinds()
 {
-    // Words without pattern characters are matched by plain searches; they
-    // must find exactly what the words-in-order pattern finds.
+    // The words are found in order, each literally, with anything or nothing
+    // between them: what the pattern of the escaped words joined by ".* " finds.
     const QStringList texts = {"Иван Петров Иванов", "ab", "a b", "a  b c", "x\nab cd", "ab\n cd",
-                               "AB CD", "abcd", "a bc d", "ПЕТ РОВ", "  lead trail  "};
+                               "AB CD", "abcd", "a bc d", "ПЕТ РОВ", "  lead trail  ", "a.b (c) d",
+                               "x+y [z]", "a*b", "a\\b c"};
     QString body;
     for (int i = 0; i < texts.size(); ++i) {
-        const QString t = QString(texts[i]).replace("\n", "\\n");
+        QString t = QString(texts[i]).replace("\\", "\\\\").replace("\n", "\\n");
         body += QString(R"(%1{"ID":%2,"FIRST_NAME":"%3","LAST_NAME":"%4","MANDATORY_INFO":"%3","LICENSE_PLATE":"%4"})")
                     .arg(i ? "," : "").arg(i + 1).arg(t, t.section(' ', -1));
     }
     QVERIFY(dispatchAnswer(answer("userlist", body.toUtf8(), int(texts.size()))));
+    QCOMPARE(UserList().size(), texts.size());
     const QStringList filters = {"a b", "ab cd", "a cd", "b c", "ab  cd", "иван иванов", "пет ров",
-                                 "ab cd ", " a b", "a b c d", "d", "ead tra", "lead trail"};
+                                 "ab cd ", " a b", "a b c d", "d", "ead tra", "lead trail", "a.b (c)",
+                                 "(c) d", "x+y", "[z]", "a*b", "a.b", "a\\b c", "b (", ")"};
     for (const QString& f : filters) {
-        QString p = f.trimmed();
-        p.replace(QRegularExpression(" +"), " ");
-        p.replace(' ', ".+ ");
-        const QRegularExpression re(p, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+        QStringList words = f.trimmed().split(' ', Qt::SkipEmptyParts);
+        for (QString& w : words)
+            w = QRegularExpression::escape(w);
+        const QRegularExpression re(words.join(".* "), QRegularExpression::CaseInsensitiveOption |
+                                                           QRegularExpression::UseUnicodePropertiesOption);
+        QVERIFY(re.isValid());
         QStringList expected;
         for (const auto& u : UserList()) {
             const QString names = u->FIRST_NAME() + ' ' + u->SUR_NAME() + ' ' + u->LAST_NAME();
@@ -369,7 +378,7 @@ void tst_UserRecords::plainWordsFindWhatThePatternFinds()
                 expected << QString::number(u->ID());
         }
         ApplyUserFilter(f, 0);
-        QVERIFY2(filteredIds() == expected, qPrintable(f));
+        QVERIFY2(filteredIds() == expected, qPrintable(f + ": " + filteredIds().join(',') + " / " + expected.join(',')));
     }
 }
 
@@ -377,28 +386,79 @@ void tst_UserRecords::sortToggles()
 {
     loadUsers();
     ApplyUserFilter("", 0); // 1 Иван, 2 Мария, 10 Anna
-    QVERIFY(SortFilteredUsers(uscFirstName, true));
-    QCOMPARE(filteredIds(), QStringList({"10", "1", "2"}));
-    QVERIFY(SortFilteredUsers(uscFirstName, true));
-    QCOMPARE(filteredIds(), QStringList({"2", "1", "10"}));
-    QVERIFY(UserSortDescending);
-    QVERIFY(SortFilteredUsers(uscCard, true)); // another column: ascending; "1001" < "1002" < "99"
+    QVERIFY(SortFilteredUsers(uscFirstName, true)); // Bulgarian order: Cyrillic before Latin
     QCOMPARE(filteredIds(), QStringList({"1", "2", "10"}));
+    QVERIFY(SortFilteredUsers(uscFirstName, true));
+    QCOMPARE(filteredIds(), QStringList({"10", "2", "1"}));
+    QVERIFY(UserSortDescending);
+    QVERIFY(SortFilteredUsers(uscCard, true)); // another column: ascending, as numbers
+    QCOMPARE(filteredIds(), QStringList({"10", "1", "2"}));
     QVERIFY(!UserSortDescending);
-    // A re-sort without toggle keeps column and direction.
-    ApplyUserFilter("", 0);
+    // A new filter keeps the order; a re-sort without toggle keeps column and direction.
     ApplyUserFilter("", 1);
+    QCOMPARE(filteredIds(), QStringList({"10", "1"}));
     QVERIFY(SortFilteredUsers(-5, false));
-    QCOMPARE(filteredIds(), QStringList({"1", "10"}));
-    QVERIFY(!SortFilteredUsers(7, true));
-    QCOMPARE(UserSortColumn, 7);
+    QCOMPARE(filteredIds(), QStringList({"10", "1"}));
+    // A column without a sort order changes nothing.
+    for (int column : {1, 7, 8, 9, 11, 13, 14, 19, 20, -1}) {
+        QVERIFY(!SortFilteredUsers(column, true));
+        QCOMPARE(UserSortColumn, int(uscCard));
+    }
 
-    // Equal texts order by the ID as text; letters compare ignoring case.
+    // Equal texts (ignoring case) order by ID.
     ResetUserLists();
     QVERIFY(dispatchAnswer(answer("userlist",
         R"({"ID":12,"LAST_NAME":"smith"},{"ID":3,"LAST_NAME":"Smith"},{"ID":2,"LAST_NAME":"SMITH"})", 3)));
     QVERIFY(SortFilteredUsers(uscLastName, true));
-    QCOMPARE(filteredIds(), QStringList({"12", "2", "3"}));
+    QCOMPARE(filteredIds(), QStringList({"2", "3", "12"}));
+    QVERIFY(SortFilteredUsers(uscLastName, true));
+    QCOMPARE(filteredIds(), QStringList({"12", "3", "2"}));
+}
+
+void tst_UserRecords::bulgarianCollation()
+{
+    // The Bulgarian alphabet's order, ignoring case, Cyrillic before Latin;
+    // the same name in other case by ID.
+    QVERIFY(dispatchAnswer(answer("userlist",
+        R"({"ID":1,"LAST_NAME":"Юлия"},{"ID":2,"LAST_NAME":"ана"},{"ID":3,"LAST_NAME":"Щерю"},)"
+        R"({"ID":4,"LAST_NAME":"Zoe"},{"ID":5,"LAST_NAME":"Ана"},{"ID":6,"LAST_NAME":"anna"},)"
+        R"({"ID":7,"LAST_NAME":"Цветан"},{"ID":8,"LAST_NAME":"Ъгъл"},{"ID":9,"LAST_NAME":"борис"},)"
+        R"({"ID":10,"LAST_NAME":"Ясен"},{"ID":11,"LAST_NAME":"Ь"})", 11)));
+    QVERIFY(SortFilteredUsers(uscLastName, true));
+    QCOMPARE(filteredIds(), QStringList({"2", "5", "9", "7", "3", "8", "11", "1", "10", "6", "4"}));
+}
+
+void tst_UserRecords::narrowingGivesWhatARebuildGives()
+{
+    // Tricky texts: Cyrillic in both cases, quotation marks, pattern
+    // characters, blanks, a line break; half present, some left.
+    QVERIFY(dispatchAnswer(answer("userlist",
+        R"({"ID":1,"FIRST_NAME":"Иван","SUR_NAME":"Петров","LAST_NAME":"Иванов","MANDATORY_INFO":"ivan","CARD":123,"DIRECTION":1},)"
+        R"({"ID":2,"FIRST_NAME":"ИВАН","LAST_NAME":"Иванова","MANDATORY_INFO":"\u0022Ivan\u0022","CARD":41235},)"
+        R"({"ID":3,"FIRST_NAME":"иван","LAST_NAME":"(Петров) мл.","MANDATORY_INFO":"a.b*c","CARD":7,"DIRECTION":1,"ENABLED":"0"},)"
+        R"({"ID":4,"FIRST_NAME":"Ivan","LAST_NAME":"Ivanov","MANDATORY_INFO":"Ivan  Ivanov","ADDITIONAL_INFO":"[x] y\nz","DIRECTION":1},)"
+        R"({"ID":5,"FIRST_NAME":"Мария","SUR_NAME":"Иван","LAST_NAME":"Петрова","MANDATORY_INFO":"m p","LICENSE_PLATE":"CA 12 AB","CARD":1234},)"
+        R"({"ID":6,"FIRST_NAME":"Ivan","MANDATORY_INFO":"Ivan","CARD":12,"DIRECTION":0})", 6)));
+    const QStringList typed = {"иван петров", "ИВАН ПЕТРОВА", "\"Ivan\"", "\"Ivan\" x", "\"", "(петров)",
+                               "a.b*", "[x] y", "ivan  ivanov ", "  ivan", "123", "ca 12 ab", "z"};
+    for (int sorted = 0; sorted < 2; ++sorted) {
+        if (sorted)
+            QVERIFY(SortFilteredUsers(uscFirstName, true));
+        for (int mode = 0; mode < 4; ++mode) {
+            for (const QString& text : typed) {
+                ApplyUserFilter(QString(), mode);
+                for (int n = 1; n <= text.size(); ++n) {
+                    // A card read in between changes a presence the narrowing would miss.
+                    if (n == 3)
+                        SetUserDirectionByCard(quint8(n % 2), 12);
+                    ApplyUserFilter(text.left(n), mode);
+                    const QList<TUser*> rebuilt = UsersPassingFilter(text.left(n), mode);
+                    QVERIFY2(FilteredUserList() == rebuilt,
+                             qPrintable(QString("%1 mode %2 sorted %3").arg(text.left(n)).arg(mode).arg(sorted)));
+                }
+            }
+        }
+    }
 }
 
 void tst_UserRecords::listOperations()

@@ -11,6 +11,7 @@
 #include "link/Dispatch.h"
 #include "link/LinkStatus.h"
 #include "model/Controller.h"
+#include "model/ControllerDigitalInputs.h"
 #include "model/LoginUser.h"
 #include "model/MessageQueue.h"
 #include "link/Dispatch.h"
@@ -162,6 +163,7 @@ private slots:
     void idleSessionExpires();
     void rightsAreCheckedByTheServer();
     void simulatedEventsReachTheLink();
+    void inputListShowsThePushedInputs();
     void highRatesArriveCompleteAndAreStored();
     void rateTexts_data();
     void rateTexts();
@@ -652,6 +654,45 @@ void tst_StandInServer::simulatedEventsReachTheLink()
     QVERIFY(modes.contains(qmLogUser));
     QVERIFY(modes.contains(qmTemperatureEvent));
     QVERIFY(modes.contains(gmDigitalInputEvent));
+}
+
+// The list answer carries the controllers with inputs, their stored input
+// names and the state the pushed events left.
+void tst_StandInServer::inputListShowsThePushedInputs()
+{
+    ServerFixture f;
+    QVERIFY(f.start());
+    LinkSide a(f.port);
+    QVERIFY(a.signIn(QStringLiteral("admin"), kAdminPassword));
+    QVERIFY(a.link->GetControllerList(a.h(), 0));
+    QVERIFY(a.notice(QStringLiteral("controllerlist")));
+    LinkStatus().setBroadcastsEnabled(true);
+    QVERIFY(f.server->simulator().generate(400) > 0);
+    // The answer comes after every push on the same connection.
+    QVERIFY(a.link->GetDigitalInputList(a.h()));
+    QVERIFY(a.notice(QStringLiteral("digital_inputs_list")));
+    QHash<qint32, QList<bool>> pushed;
+    while (auto e = MessageQueueList().takeFirst())
+        if (auto* d = dynamic_cast<TControllerDigitalInputs*>(e->fQueueClass.get())) {
+            QList<bool> active;
+            for (const auto& in : d->Inputs)
+                active << in->IsActive;
+            pushed.insert(d->ID, active);
+        }
+    QVERIFY(pushed.size() >= 2);
+    QCOMPARE(DigitalInputList().size(), 3); // the demo controllers with inputs
+    for (const auto& d : DigitalInputList()) {
+        QCOMPARE(d->Inputs.size(), 4);
+        QCOMPARE(d->Inputs.at(0)->Name, QStringLiteral("Врата"));
+        QCOMPARE(d->Inputs.at(2)->Name, QStringLiteral("Вход 3"));
+        QList<bool> active;
+        for (const auto& in : d->Inputs) {
+            active << in->IsActive;
+            QVERIFY(!in->IsModified);
+        }
+        QCOMPARE(active, pushed.value(d->ID, QList<bool>(4, false)));
+    }
+    LinkStatus().setBroadcastsEnabled(false);
 }
 
 void tst_StandInServer::highRatesArriveCompleteAndAreStored()

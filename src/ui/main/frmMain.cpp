@@ -20,9 +20,11 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "ui/main/ControllerPanel.h"
 #include "ui/main/LogPages.h"
 #include "ui/main/MainTexts.h"
-#include "ui/main/MainViews.h"
+#include "ui/main/UsersArea.h"
+#include "ui/RegisterWindows.h"
 #include "ui/main/frameUsersPIC.h"
 #include "ui/main/frmUserPicture.h"
 #include "ui_frmMain.h"
@@ -65,19 +67,15 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     }
     m_details = new TDetailsLogModel(this);
     ui->lvDetailsLog->setModel(m_details);
-    m_users = new TUsersViewModel(this);
-    ui->LV->setModel(m_users);
-    m_grid = new TControllerGridModel(this);
-    ui->KC->setModel(m_grid);
-    ui->KC->verticalHeader()->setVisible(false);
-    // Long captions of the left menu are cut at its edge; the hint shows them whole.
-    for (QCheckBox* box : {ui->cbShowPic, ui->cbShowInputNotification}) {
-        box->setToolTip(box->text());
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
+    m_usersArea = new TUsersArea(ui.get(), this);
+    m_controllers = new TControllerPanel(ui.get(), this, [this](const QString& text, int level) { Log(text, level); });
+    m_controllers->noticeWindow = [this] {
+        if (!m_userPicture)
+            m_userPicture = new TfrmUserPicture(this);
+        return m_userPicture.data();
+    };
     ui->splMain->setStretchFactor(0, 1);
     ui->splMain->setStretchFactor(1, 1);
-    ui->KC->horizontalHeader()->setStretchLastSection(true);
 
     // Six status panels: clock, operator, server version, connection, receive, queue.
     for (size_t i = 0; i < m_panels.size(); ++i) {
@@ -112,8 +110,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     });
     connect(m_applier, &TEventApplier::logLine, this, &TfrmMain::Log);
     connect(m_applier, &TEventApplier::cardRead, this, &TfrmMain::onCardRead);
-    TStore& store = Store();
-    connect(&store, &TStore::usersChanged, this, &TfrmMain::RefreshUsersView);
+    m_controllers->connectApplier(m_applier);
     tmrPingServer.setObjectName(QStringLiteral("tmrPingServer"));
     tmrPingServer.setInterval(30000);
     connect(&tmrPingServer, &QTimer::timeout, this, &TfrmMain::tmrPingServerTimer);
@@ -167,10 +164,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         if (DM)
             DM->writeSetting(Setting::ShowInputNotification, on);
     });
-    connect(ui->btnUsersList, &QPushButton::clicked, this, [this] {
-        ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
-        ui->pcUsers->setCurrentWidget(ui->tsUsersIcons);
-    });
+    connect(ui->btnUsersList, &QAbstractButton::clicked, this, [this] { m_usersArea->showUsersTabs(); });
     connect(ui->btnControllersList, &QPushButton::clicked, this, [this] {
         const int at = ui->pcUsers->indexOf(ui->tsControllers);
         ui->pcUsers->setTabVisible(at, true);
@@ -196,6 +190,8 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         lines = int(qBound(qint64(kMinLogLines), DM->setting(Setting::LogMaxLines), qint64(kMaxLogLines)));
     setMaxLogLines(lines);
 
+    RegisterWindows();
+    setupCommands();
     FormCreate();
 }
 
@@ -560,9 +556,9 @@ void TfrmMain::retranslateTexts()
 {
     m_acRefresh->setText(ResStr(Rs::Refresh));
     SetServerVersionText(ResStr(Rs::ServerVersion).arg(LinkStatus().serverVersion()));
-    RefreshUsersView();
+    m_usersArea->retranslate();
     RepaintStatus();
-    m_grid->retranslate();
+    m_controllers->retranslate();
     m_details->retranslate();
     ApplyPercentagesCaption();
     const int language = DM ? DM->language() : 0;
@@ -680,22 +676,17 @@ void TfrmMain::acRefreshExecute()
 
 void TfrmMain::RefreshUsersView()
 {
-    ui->lblFilter->setText(ResStr(Rs::FilterCount).arg(FilteredUserList().size()).arg(UserList().size()));
-    ui->catMenu->setItemText(ui->catMenu->indexOf(ui->grpUsers),
-                             ResStr(Rs::UsersCount).arg(UserList().size()));
+    m_usersArea->refresh();
 }
 
 bool TfrmMain::UpdateControllerOnline(quint32 id, quint8 value)
 {
-    return m_grid->UpdateControllerOnline(id, value);
+    return m_controllers->UpdateControllerOnline(id, value);
 }
 
 bool TfrmMain::IsEventVisible(const QString& address) const
 {
-    // Every controller shows its events until the grid's "events" column exists;
-    // a controller that is not in the grid is visible as well.
-    Q_UNUSED(address);
-    return true;
+    return m_controllers->IsEventVisible(address);
 }
 
 // --- Result notices -------------------------------------------------------------------
@@ -703,6 +694,8 @@ bool TfrmMain::IsEventVisible(const QString& address) const
 void TfrmMain::onResult(const QString& name, int code)
 {
     if (name.isEmpty())
+        return;
+    if (onCommandAnswer(name, code))
         return;
     const TResultEvent* notice = currentNotice();
     const QVariant value = notice ? notice->data.value : QVariant();
@@ -761,36 +754,47 @@ void TfrmMain::onResult(const QString& name, int code)
     } else if (is(Uid::getcustomclient)) {
         ApplyClientVariant(value.isValid() ? value.toInt() : ClientVariant);
     } else if (is(Uid::digital_inputs_list)) {
-        // The digital-input frames are rebuilt by the controller panel.
+        m_controllers->onDigitalInputList();
     } else if (is(Uid::import_file)) {
         CloseProgressNotice();
         handleImportResult(value.isValid() ? value.toInt() : ImportStatus);
     }
 }
 
+namespace {
+QString importStatusText(qint32 status)
+{
+    switch (status) {
+    case 0: return ResStr(Rs::DataLoaded);
+    case 1: return ResStr(Rs::ImportWrongType);
+    case 2: return ResStr(Rs::ImportReadError);
+    case 3: return ResStr(Rs::ImportWrongDate);
+    case 4: return ResStr(Rs::ImportDatabaseError);
+    case 5: return ResStr(Rs::ImportNoCostCenter);
+    case 6: return ResStr(Rs::ImportCardExists);
+    case 7: return ResStr(Rs::ImportDuplicate);
+    case 8: return ResStr(Rs::ImportNoPayrollNumber);
+    case 9: return ResStr(Rs::ImportUnknownAbsence);
+    default: return ResStr(Rs::ImportUnknownError);
+    }
+}
+} // namespace
+
 void TfrmMain::handleImportResult(qint32 status)
 {
-    const QString caption = ResStr(Rs::CaptionWarning);
-    QString text;
-    switch (status) {
-    case 0:
-        ShowMessageBox(caption, ResStr(Rs::DataLoaded), MessageBox::Kind::Warning);
+    QString text = importStatusText(status);
+    // The lines the server refused, when it names them.
+    if (!ImportRefusals.isEmpty()) {
+        text += QStringLiteral("\n\n") + ResStr(Rs::ImportRefusedLines);
+        for (const TImportRefusal& r : std::as_const(ImportRefusals))
+            text += QLatin1Char('\n') + ResStr(Rs::ImportLine).arg(r.line).arg(importStatusText(r.status));
+    }
+    ShowMessageBox(ResStr(Rs::CaptionWarning), text, MessageBox::Kind::Warning);
+    if (status == 0) {
         ShowProgressNotice(this, ResStr(Rs::FetchingInformation));
         if (ClientThread)
             ClientThread->GetUserList(handle(), 0);
-        return;
-    case 1: text = ResStr(Rs::ImportWrongType); break;
-    case 2: text = ResStr(Rs::ImportReadError); break;
-    case 3: text = ResStr(Rs::ImportWrongDate); break;
-    case 4: text = ResStr(Rs::ImportDatabaseError); break;
-    case 5: text = ResStr(Rs::ImportNoCostCenter); break;
-    case 6: text = ResStr(Rs::ImportCardExists); break;
-    case 7: text = ResStr(Rs::ImportDuplicate); break;
-    case 8: text = ResStr(Rs::ImportNoPayrollNumber); break;
-    case 9: text = ResStr(Rs::ImportUnknownAbsence); break;
-    default: text = ResStr(Rs::ImportUnknownError); break;
     }
-    ShowMessageBox(caption, text, MessageBox::Kind::Warning);
 }
 
 // --- Pushed events ---------------------------------------------------------------------
@@ -816,6 +820,7 @@ void TfrmMain::finishStep()
 
 void TfrmMain::onCardRead(const TController& c, const TUser& ev, const QString& device, bool known)
 {
+    m_controllers->cardRead(c.ID());
     const bool visible = IsEventVisible(c.IP());
     if (known && visible && Options().ShowUserPicture) {
         if (m_applier->inStep()) {

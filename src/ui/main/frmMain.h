@@ -15,21 +15,27 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfrmMain;
 }
 class TController;
-class TControllerGridModel;
 class TDetailsLogModel;
 class QAction;
 class TEventApplier;
 class TLogPageModel;
 class TMessageQueue;
 class TUser;
-class TUsersViewModel;
+class TUsersArea;
+class TControllerPanel;
+class TOpenWindows;
+class TCardUploadRun;
+struct TCommandInfo;
 class TfrmUserPicture;
 class QLabel;
+class QMenu;
+class QPoint;
 class QTableView;
 
 // The feature set of the customer variant (see ClientVariantFlagsOf); read by
@@ -81,6 +87,20 @@ public:
     // The pushed-event consumer has started (the first user list arrived).
     bool queueCheckRunning() const;
 
+    // --- Commands ---
+    // Runs a command as the operator chose it: right check first, then its
+    // effect or its window.
+    void runCommand(const TCommandInfo& command);
+    // The commands whose window is not offered yet are disabled with a hint.
+    void updateCommandStates();
+    TOpenWindows* openWindows() const { return m_openWindows; }
+    TUsersArea* usersArea() const { return m_usersArea; }
+    TControllerPanel* controllerPanel() const { return m_controllers; }
+    TCardUploadRun* cardUploadRun() const { return m_cardUpload; }
+    // The pop-up menus of the users list and the controller grid.
+    QMenu* usersMenu() const { return m_usersMenu; }
+    QMenu* controllersMenu() const { return m_controllersMenu; }
+
     void tmrPingServerTimer();
     void tmrNewVersionTimer();
     void ClockTimer();
@@ -131,12 +151,48 @@ private:
     void acWorktimePercentsExecute();
     void setPanel(int panel, const QString& text);
     static QPixmap ledImage(int index);
+    // Commands (frmMainCommands.cpp).
+    void setupCommands();
+    void openCommandWindow(const TCommandInfo& command);
+    QWidget* createCommandWindow(const TCommandInfo& command, const QString& windowClass);
+    void acUserAddExecute(const TCommandInfo& command);
+    void acUserEditExecute(const TCommandInfo& command);
+    void acUserDeleteExecute();
+    void acControllerEditExecute(const TCommandInfo& command);
+    void acControllerDeleteExecute();
+    void acUploadCardsExecute();
+    void acTimeZoneExecute(const TCommandInfo& command);
+    void acScheduleManageExecute(const TCommandInfo& command);
+    void acRightsCopyExecute(bool department);
+    void acPrintUserListExecute();
+    void acHelpExecute();
+    void acManualExecute();
+    void acControllerListHideShowExecute();
+    void importFile(int type);
+    void showLeftMenu(bool shown);
+    bool controllersTabActive() const;
+    // The answers the commands wait for; true when the notice was one.
+    bool onCommandAnswer(const QString& name, int code);
+    void showUsersMenu(const QPoint& globalPos);
+    void showControllersMenu(const QPoint& globalPos);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     std::array<TLogPageModel*, 5> m_pages{};
     TDetailsLogModel* m_details = nullptr;
-    TUsersViewModel* m_users = nullptr;
-    TControllerGridModel* m_grid = nullptr;
+    TUsersArea* m_usersArea = nullptr;       // the users tabs (list, filter, search)
+    TControllerPanel* m_controllers = nullptr; // the controller grid and its side panels
+    TOpenWindows* m_openWindows = nullptr;
+    TCardUploadRun* m_cardUpload = nullptr;
+    QMenu* m_usersMenu = nullptr;
+    QMenu* m_controllersMenu = nullptr;
+    bool m_fromUsersMenu = false; // a command runs from the users list's pop-up menu
+    // A delete sent and not yet confirmed by the server: what follows it.
+    struct TPendingUserDelete {
+        qint64 id;
+        quint32 card;
+    };
+    std::optional<TPendingUserDelete> m_pendingUserDelete;
+    qint64 m_pendingControllerDelete = -1;
     std::array<QLabel*, 6> m_panels{};
     QPointer<TfrmUserPicture> m_userPicture;
     TSessionEnd m_session;
