@@ -13,6 +13,7 @@ QString TStore::applyUserChange(TQueueAction action, const TUser& u)
     switch (action) {
     case qaAdd:
         AddUserToLists(u);
+        PlaceUserInFilteredList(u.ID());
         line = ResStr(Rs::UserAdded).arg(u.FullName());
         break;
     case qaEdit:
@@ -21,6 +22,7 @@ QString TStore::applyUserChange(TQueueAction action, const TUser& u)
             AddUserToLists(u);
         else
             ReplaceUserInLists(u);
+        PlaceUserInFilteredList(u.ID());
         line = ResStr(Rs::UserEdited).arg(u.FullName());
         break;
     case qaDelete: {
@@ -32,8 +34,8 @@ QString TStore::applyUserChange(TQueueAction action, const TUser& u)
     default:
         break;
     }
-    // The view is filtered again and shown once, whatever changed.
-    ApplyUserFilter(UserFilterText, UserFilterMode);
+    // Only the changed user is placed again (a pushed change among 100,000
+    // holders must not filter and sort them all); the view is shown once.
     Q_EMIT usersChanged();
     return line;
 }

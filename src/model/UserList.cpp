@@ -342,6 +342,35 @@ struct TUserIndex {
         take(list.last(), list.size() - 1);
         generation = list.generation();
     }
+
+    // After UserList().replace() of a user by one with the same ID: the card
+    // lookup follows without a rebuild, unless a shared card makes the first
+    // holder a question of order.
+    void replaced(quint64 generationBefore, quint64 userId, quint64 oldCard, const void* old)
+    {
+        const auto& list = UserList();
+        if (!built || generation != generationBefore) {
+            built = false;
+            return;
+        }
+        const auto id = byId.find(userId);
+        if (id == byId.end() || list.at(id->second)->ID() != userId || sharedCards.count(oldCard)) {
+            built = false;
+            return;
+        }
+        TUser* now = list.at(id->second);
+        const auto held = byCard.find(oldCard);
+        if (held == byCard.end() || held->second != old) {
+            built = false;
+            return;
+        }
+        byCard.erase(held);
+        if (!byCard.try_emplace(now->CARD(), now).second) {
+            built = false; // now shared: rebuilt when next needed
+            return;
+        }
+        generation = list.generation();
+    }
 };
 
 TUserIndex& userIndex()
@@ -530,12 +559,66 @@ qsizetype ReplaceUserInLists(const TUser& user)
     const qsizetype view = filtered.indexOf(UserList().at(at));
     auto copy = user.Clone();
     TUser* p = copy.get();
+    const void* replaced = UserList().at(at); // compared, never read, once freed
+    const quint64 oldCard = UserList().at(at)->CARD();
+    const quint64 before = UserList().generation();
     UserList().replace(at, std::move(copy));
+    userIndex().replaced(before, user.ID(), oldCard, replaced);
     filteredChanged();
     if (view < 0)
         return -1;
     filtered[view] = p;
     return view;
+}
+
+qsizetype PlaceUserInFilteredList(quint64 id)
+{
+    const qsizetype at = FindUserIndex(id);
+    if (at < 0)
+        return -1;
+    TUser* p = UserList().at(at);
+    auto& filtered = FilteredUserList();
+    const qsizetype was = filtered.indexOf(p);
+    const bool passes = UserPassesFilter(*p, UserFilterText, UserFilterMode);
+    if (!sortable(UserSortColumn)) {
+        // Unsorted, the filtered list keeps UserList's order.
+        if (was >= 0 && passes)
+            return was;
+        filteredChanged();
+        if (was >= 0) {
+            filtered.removeAt(was);
+            return -1;
+        }
+        if (!passes)
+            return -1;
+        if (at == UserList().size() - 1) {
+            filtered.append(p);
+            return filtered.size() - 1;
+        }
+        ApplyUserFilter(UserFilterText, UserFilterMode); // a rare case: placed by a full pass
+        return filtered.indexOf(p);
+    }
+    filteredChanged();
+    if (was >= 0)
+        filtered.removeAt(was);
+    if (!passes)
+        return -1;
+    // The list is sorted: the user goes where a full sort would put it.
+    TSortKeys& keys = sortKeys();
+    const int column = UserSortColumn;
+    auto less = [&keys, column](const TUser* a, const TUser* b) {
+        if (column == uscCard)
+            return a->CARD() != b->CARD() ? a->CARD() < b->CARD() : a->ID() < b->ID();
+        const int c = keys.keyOf(*a, *sortText(*a, column)).compare(keys.keyOf(*b, *sortText(*b, column)));
+        return c != 0 ? c < 0 : a->ID() < b->ID();
+    };
+    const auto pos = UserSortDescending
+                         ? std::lower_bound(filtered.begin(), filtered.end(), p,
+                                            [&less](const TUser* x, const TUser* y) { return less(y, x); })
+                         : std::lower_bound(filtered.begin(), filtered.end(), p, less);
+    const qsizetype index = pos - filtered.begin();
+    filtered.insert(index, p);
+    return index;
 }
 
 qsizetype RemoveUserFromLists(const TUser& user, QString& message)

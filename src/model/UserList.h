@@ -59,6 +59,10 @@ qsizetype AddUserToLists(const TUser& user);
 // Replaces the user with the same ID by a copy of user in both lists (the old
 // record is freed); the index in FilteredUserList, -1 when not there.
 qsizetype ReplaceUserInLists(const TUser& user);
+// After one user was added or replaced: puts that user where the current
+// filter and sort put it in FilteredUserList (or takes it out), without
+// testing every user again. Its index there, or -1.
+qsizetype PlaceUserInFilteredList(quint64 id);
 // Removes the user with the same ID from both lists and frees it; message
 // becomes "Премахнат потребител <names> (<screen name>)". The former index in
 // UserList, or -1 (message unchanged) when there is no such user.

@@ -231,7 +231,7 @@ const TResText kTexts[] = {
     {Rs::InputActive, "TfrmUserPicture", "InputActive", "Активен"},
     {Rs::ActivityAll, "TfrmMain", "ActivityAll", "Карти за минута през последния час - всички контролери"},
     {Rs::ActivityController, "TfrmMain", "ActivityController", "Карти за минута през последния час - %1"},
-    {Rs::ActivityMinutes, "TfrmMain", "ActivityMinutes", "мин."},
+    {Rs::ActivityMinutes, "TfrmMain", "ActivityMinutes", "минути назад"},
     // User views
     {Rs::UserColScreenName, "TfrmMain", "UserColScreenName", "Екранно име"},
     {Rs::UserColExtId, "TfrmMain", "UserColExtId", "Външно ID"},

@@ -8,6 +8,7 @@
 #include "link/Dispatch.h"
 #include "model/User.h"
 #include "model/UserList.h"
+#include "model/Store.h"
 #include "model/UserSimpleList.h"
 
 #include <QBuffer>
@@ -35,6 +36,7 @@ private slots:
     void sortToggles();
     void bulgarianCollation();
     void narrowingGivesWhatARebuildGives();
+    void pushedChangesPlaceUsersAsARebuildWould();
     void listOperations();
     void duplicateIdsNeverLeaveDanglingEntries();
     void lookupsStayInStepWithTheLists();
@@ -455,6 +457,53 @@ void tst_UserRecords::narrowingGivesWhatARebuildGives()
                     const QList<TUser*> rebuilt = UsersPassingFilter(text.left(n), mode);
                     QVERIFY2(FilteredUserList() == rebuilt,
                              qPrintable(QString("%1 mode %2 sorted %3").arg(text.left(n)).arg(mode).arg(sorted)));
+                }
+            }
+        }
+    }
+}
+
+// A pushed change places only the changed user; the filtered list must be
+// what filtering and sorting everyone again would give.
+void tst_UserRecords::pushedChangesPlaceUsersAsARebuildWould()
+{
+    loadUsers();
+    auto user = [](quint64 id, const char* first, const char* last, int card, int enabled) {
+        const JsonDocument doc = JsonDocument::parse(QStringLiteral(R"({"ID":%1,"FIRST_NAME":"%2","LAST_NAME":"%3","MANDATORY_INFO":"%2 %3","CARD":%4,"ENABLED":%5})")
+                                          .arg(id).arg(first, last).arg(card).arg(enabled).toUtf8());
+        return TUser(doc.root());
+    };
+    struct Step {
+        TQueueAction action;
+        TUser user;
+    };
+    const QList<Step> steps = {
+        {qaAdd, user(20, "Яна", "Ангелова", 5, 1)},
+        {qaAdd, user(21, "Борис", "Ананиев", 4, 1)},
+        {qaEdit, user(1, "Ана", "Иванова", 3000, 1)},    // moves to the front by name
+        {qaEdit, user(2, "Мария", "Петрова", 1, 0)},     // leaves the enabled users
+        {qaEdit, user(3, "anna", "Berg", 2, 1)},         // joins them
+        {qaAdd, user(22, "анна", "Берова", 6, 1)},       // same first name in another case
+        {qaDelete, user(21, "", "", 0, 1)},
+        {qaEdit, user(30, "Цвета", "Цонева", 8, 1)},     // unknown: added
+    };
+    for (int column : {-1, int(uscFirstName), int(uscCard), int(uscLastName)}) {
+        for (const QString& filter : {QString(), QStringLiteral("а")}) {
+            for (int descending = 0; descending < 2; ++descending) {
+                ResetUserLists();
+                loadUsers();
+                ApplyUserFilter(filter, 0);
+                if (column >= 0) {
+                    QVERIFY(SortFilteredUsers(column, true));
+                    if (descending)
+                        QVERIFY(SortFilteredUsers(column, true));
+                }
+                for (const Step& s : steps) {
+                    Store().applyUserChange(s.action, s.user);
+                    QList<TUser*> rebuilt = UsersPassingFilter(UserFilterText, UserFilterMode);
+                    QVERIFY2(FilteredUserList() == rebuilt,
+                             qPrintable(QStringLiteral("column %1 filter '%2' descending %3 after user %4")
+                                            .arg(column).arg(filter).arg(descending).arg(s.user.ID())));
                 }
             }
         }

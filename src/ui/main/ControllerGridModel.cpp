@@ -33,7 +33,7 @@ QVariant TControllerGridModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     if (role == Qt::DisplayRole) {
         switch (col) {
-        case colNo: return index.row() + 1;
+        case colNo: return r.no;
         case colIP: return r.ip;
         case colPort: return QString::number(r.port);
         case colDescription: return r.description;
@@ -115,8 +115,10 @@ void TControllerGridModel::load()
 {
     beginResetModel();
     m_rows.clear();
-    for (const auto& c : ControllerList())
+    for (const auto& c : ControllerList()) {
         m_rows.push_back(rowFrom(*c));
+        m_rows.back().no = int(m_rows.size());
+    }
     m_otherAddresses.clear();
     QString error;
     m_fileUnreadable = false;
@@ -155,6 +157,7 @@ void TControllerGridModel::applyChange(TQueueAction action, const TController& c
         r.shown = r.online <= 2 ? r.online : -1;
         if (at < 0) {
             const int n = int(m_rows.size());
+            r.no = n + 1;
             beginInsertRows({}, n, n);
             m_rows.push_back(std::move(r));
             endInsertRows();
@@ -162,6 +165,7 @@ void TControllerGridModel::applyChange(TQueueAction action, const TController& c
         }
         Row& old = m_rows[size_t(at)];
         r.events = old.events;
+        r.no = old.no;
         const bool moved = !old.events && old.ip != r.ip;
         old = std::move(r);
         Q_EMIT dataChanged(index(at, 0), index(at, colCount - 1));
@@ -176,7 +180,9 @@ void TControllerGridModel::applyChange(TQueueAction action, const TController& c
         beginRemoveRows({}, at, at);
         m_rows.erase(m_rows.begin() + at);
         endRemoveRows();
-        // The numbers of the rows below.
+        // The rows below are numbered again.
+        for (size_t i = size_t(at); i < m_rows.size(); ++i)
+            m_rows[i].no = int(i) + 1;
         if (at < int(m_rows.size()))
             Q_EMIT dataChanged(index(at, colNo), index(int(m_rows.size()) - 1, colNo));
         if (hidden)

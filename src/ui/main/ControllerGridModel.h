@@ -78,6 +78,7 @@ Q_SIGNALS:
 
 private:
     struct Row {
+        int no = 0; // the number shown in the first column
         quint32 id = 0;
         QString ip;
         quint16 port = 0;

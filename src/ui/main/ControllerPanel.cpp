@@ -101,6 +101,8 @@ void TControllerPanel::log(const QString& text, int level) const
 void TControllerPanel::connectApplier(TEventApplier* applier)
 {
     connect(applier, &TEventApplier::controllerChanging, this, [this] { m_patching = true; });
+    // A change that failed half-way leaves no patch pending.
+    connect(applier, &TEventApplier::stepFinished, this, [this] { m_patching = false; });
     connect(applier, &TEventApplier::controllerChanged, this, &TControllerPanel::onControllerChanged);
     connect(applier, &TEventApplier::temperatureRead, this, &TControllerPanel::onTemperatureRead);
     connect(applier, &TEventApplier::digitalInputsChanged, this, &TControllerPanel::onDigitalInputsChanged);

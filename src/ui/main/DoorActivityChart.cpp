@@ -84,6 +84,7 @@ TDoorActivityChart::TDoorActivityChart(QWidget* parent) : QWidget(parent)
     m_x = new QValueAxis(m_chart);
     m_x->setRange(-TDoorActivity::kMinutes, 0);
     m_x->setTickCount(7);
+    m_x->setLabelFormat(QStringLiteral("%d"));
     m_y = new QValueAxis(m_chart);
     m_y->setLabelFormat(QStringLiteral("%d"));
     m_y->setRange(0, 4);
@@ -126,8 +127,7 @@ void TDoorActivityChart::showController(quint32 controller, const QString& descr
 void TDoorActivityChart::retranslate()
 {
     m_chart->setTitle(m_controller == 0 ? ResStr(Rs::ActivityAll) : ResStr(Rs::ActivityController).arg(m_description));
-    // Minutes before now; the text holds no "%" of its own.
-    m_x->setLabelFormat(QStringLiteral("%d ") + ResStr(Rs::ActivityMinutes).remove(QLatin1Char('%')));
+    m_x->setTitleText(ResStr(Rs::ActivityMinutes));
 }
 
 void TDoorActivityChart::showEvent(QShowEvent* e)

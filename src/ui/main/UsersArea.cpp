@@ -83,7 +83,7 @@ TUsersArea::TUsersArea(Ui::TfrmMain* ui, QMainWindow* window) : QObject(window),
 
     icons->setViewMode(QListView::IconMode);
     icons->setIconSize(QSize(48, 48));
-    icons->setGridSize(QSize(156, 84));
+    icons->setGridSize(QSize(156, 100));
     icons->setResizeMode(QListView::Adjust);
     icons->setMovement(QListView::Static);
     icons->setWrapping(true);

@@ -81,7 +81,9 @@ void TfrmMain::setupCommands()
     // The left menu: one button per command, in the form's order.
     for (QToolButton* b : ui->catMenu->findChildren<QToolButton*>()) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The menu keeps its width: a caption longer than a button is cut
+        // there and shown whole by the hint.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         const QString suffix = b->objectName().mid(3);
         QAction* a = findChild<QAction*>(QStringLiteral("ac") + suffix, Qt::FindDirectChildrenOnly);
         if (!a)

@@ -277,6 +277,7 @@ private slots:
     {
         TfrmMain w;
         TControllerGridModel* grid = w.controllerPanel()->gridModel();
+        QAbstractItemModelTester tester(grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
         start(w);
         QVERIFY(grid->setData(grid->index(1, Col::colEvents), Qt::Unchecked, Qt::CheckStateRole));
         dispatch(state(9, 0));
