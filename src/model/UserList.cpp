@@ -3,7 +3,10 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
@@ -483,24 +486,55 @@ bool UserPassesFilter(const TUser& user, const QString& text, int mode)
     return PreparedFilter(text, mode).matches(user);
 }
 
+namespace {
+// passes[i]: whether UserList's user i passes. A long list is tested on
+// several threads at once: the test only reads the records, and the caller
+// waits for all of them.
+qsizetype markPassing(const PreparedFilter& filter, std::vector<char>& passes)
+{
+    const auto& list = UserList();
+    const qsizetype n = list.size();
+    passes.assign(size_t(n), 0);
+    auto run = [&](qsizetype from, qsizetype to) {
+        qsizetype found = 0;
+        for (qsizetype i = from; i < to; ++i)
+            found += passes[size_t(i)] = filter.matches(*list.at(i));
+        return found;
+    };
+    constexpr qsizetype kPerThread = 16384;
+    const int threads = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), n / kPerThread));
+    if (threads < 2)
+        return run(0, n);
+    std::vector<qsizetype> found(size_t(threads), 0);
+    std::vector<std::thread> workers;
+    const qsizetype step = (n + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { found[size_t(t)] = run(t * step, std::min(n, (t + 1) * step)); });
+    found[0] = run(0, std::min(n, step));
+    for (std::thread& w : workers)
+        w.join();
+    qsizetype total = 0;
+    for (qsizetype f : found)
+        total += f;
+    return total;
+}
+} // namespace
+
 QList<TUser*> UsersPassingFilter(const QString& text, int mode)
 {
     QList<TUser*> out;
     const PreparedFilter filter(text, mode);
     const auto& list = UserList();
+    std::vector<char> passes;
+    out.reserve(markPassing(filter, passes));
     if (sortable(UserSortColumn)) {
-        std::vector<char> passes(size_t(list.size()));
-        qsizetype n = 0;
-        for (qsizetype i = 0; i < list.size(); ++i)
-            n += passes[size_t(i)] = filter.matches(*list.at(i));
-        out.reserve(n);
         for (qsizetype i : sortedAll().get())
             if (passes[size_t(i)])
                 out.append(list.at(i));
     } else {
-        for (const auto& u : UserList())
-            if (filter.matches(*u))
-                out.append(u.get());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (passes[size_t(i)])
+                out.append(list.at(i));
     }
     return out;
 }
