@@ -15,6 +15,8 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractButton>
+#include <QToolBox>
+#include <QTabWidget>
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QApplication>
@@ -115,6 +117,16 @@ QList<TGalleryWindow> GalleryWindows()
                  QueueMessage(std::move(reading), qmTemperatureEvent, qaEdit);
              }
              panel->activityChart()->redraw();
+             return &m;
+         }},
+        {QStringLiteral("TfrmMain-userlist"),
+         [](TfrmMain& m) -> QWidget* {
+             // The users as a detailed list, with the hardware group of the
+             // left menu open.
+             if (auto* tabs = m.findChild<QTabWidget*>(QStringLiteral("pcUsers")))
+                 tabs->setCurrentIndex(1);
+             if (auto* menu = m.findChild<QToolBox*>(QStringLiteral("catMenu")))
+                 menu->setCurrentIndex(3);
              return &m;
          }},
     };

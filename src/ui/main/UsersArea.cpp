@@ -23,9 +23,24 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSet>
 
 namespace {
+
+// The icon view's items fill their grid cell: the delegate then lays the name
+// out over the cell's width and wraps it.
+class TGridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridCellDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return m_view->gridSize() - QSize(4, 4);
+    }
+
+private:
+    QListView* m_view;
+};
 
 // "Caption|*.ext" (the program's filter style) as a file dialog filter.
 QString dialogFilter(const QString& filter)
@@ -84,6 +99,9 @@ TUsersArea::TUsersArea(Ui::TfrmMain* ui, QMainWindow* window) : QObject(window),
     icons->setViewMode(QListView::IconMode);
     icons->setIconSize(QSize(48, 48));
     icons->setGridSize(QSize(156, 100));
+    // Every item takes its grid cell, so a name wraps onto a second line
+    // rather than being cut after a few letters.
+    icons->setItemDelegate(new TGridCellDelegate(icons));
     icons->setResizeMode(QListView::Adjust);
     icons->setMovement(QListView::Static);
     icons->setWrapping(true);
