@@ -188,7 +188,7 @@ int splitAndDispatch(const QByteArray& bytes)
         buffer.append(bytes.constData() + off, qMin(kReadSize, bytes.size() - off));
         TakeFrames(buffer);
     }
-    while (ServerQueue().count() > 0)
+    while (ServerQueue().busy())
         frames += ServerQueue().ProcessPending(1000000);
     MessageQueueList().clear(); // what the main window would take
     return frames;
@@ -309,6 +309,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     LinkStatus().setBroadcastsEnabled(true);
+    // Every frame on this thread: the figures are the cost of reading, not
+    // of waiting for a worker.
+    ServerQueue().setOffThreadBytes(0);
 
     // The real readers: "userlist" builds TUser records into UserList (and
     // rebuilds FilteredUserList); pushed frames build controllers and users.

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "model/ControllerSetup.h"
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
 
@@ -780,6 +781,66 @@ bool TServerDatabase::deleteController(qint64 id)
     return q.exec() && q.numRowsAffected() > 0;
 }
 
+TMemoryBytes FactorySetupMemory(const QString& ip, quint16 port, quint32 pin, qint64 id, bool thermometers)
+{
+    using namespace ControllerSetup;
+    TSetup s;
+    s.ip = OctetsFromText(ip);
+    s.gateway = {s.ip[0], s.ip[1], s.ip[2], 1};
+    s.mask = {255, 255, 255, 0};
+    s.dns = {8, 8, 8, 8};
+    s.port = port;
+    s.pin = pin;
+    s.readers[0] = {true, false, {1, true}, {0, true}};
+    s.readers[1] = {true, true, {1, true}, {0, true}};
+    s.readerSignal = {true, true, false, false};
+    s.inputs[0] = {false, {1, true}, false, false};
+    s.inputs[1] = {true, {1, true}, false, false};
+    s.outputSteps.fill(MsToSteps(2000));
+    s.outputSteps[0] = MsToSteps(3000);
+    s.thermometers[0] = {thermometers, 0, 18, 28, true, false, 60};
+    s.timeZones = true;
+    TMemoryBytes base{};
+    const quint64 mac = 0x001A2B000000ull + quint64(id & 0xFFFFFF);
+    for (int i = 0; i < 6; ++i)
+        base[size_t(At::Mac + i)] = quint8(mac >> (40 - 8 * i));
+    return Encode(s, base);
+}
+
+TMemoryBytes TServerDatabase::controllerSetup(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT ROM_SETUP, IP, PORT, PIN, HAS_THERMOMETERS FROM CONTROLLERS WHERE ID=?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return TMemoryBytes{};
+    TMemoryBytes m = SetupMemoryFromText(q.value(0).toString());
+    if (ControllerSetup::IsValid(m))
+        return m;
+    m = FactorySetupMemory(q.value(1).toString(), quint16(q.value(2).toInt()), quint32(q.value(3).toLongLong()),
+                           id, q.value(4).toBool());
+    QSqlQuery u(m_db);
+    u.prepare(QStringLiteral("UPDATE CONTROLLERS SET ROM_SETUP=? WHERE ID=?"));
+    u.addBindValue(SetupMemoryToText(m));
+    u.addBindValue(id);
+    u.exec();
+    return m;
+}
+
+void TServerDatabase::setControllerAddress(qint64 id, const TMemoryBytes& memory)
+{
+    if (!ControllerSetup::IsValid(memory))
+        return;
+    const ControllerSetup::TSetup s = ControllerSetup::Decode(memory);
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE CONTROLLERS SET IP=?, PORT=?, PIN=? WHERE ID=?"));
+    q.addBindValue(ControllerSetup::OctetsText(s.ip));
+    q.addBindValue(int(s.port));
+    q.addBindValue(qint64(s.pin));
+    q.addBindValue(id);
+    q.exec();
+}
+
 QList<TServerDatabase::TControllerBrief> TServerDatabase::controllerBriefs()
 {
     QList<TControllerBrief> out;
@@ -972,4 +1033,419 @@ void TServerDatabase::pruneEvents(qint64 keep)
     q.addBindValue(keep);
     if (!q.exec())
         qCWarning(lcServerDb) << "old events not deleted:" << q.lastError().text();
+}
+
+// --- Scheduled outputs, remote openings, workstations ---------------------------------------
+
+bool TServerDatabase::outputTables()
+{
+    if (m_outputTables)
+        return true;
+    m_outputTables =
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS SCHEDULE_OUTPUTS (ID INTEGER PRIMARY KEY,"
+            " ID_CONTROLLER INTEGER NOT NULL, DESCRIPTION TEXT NOT NULL DEFAULT '',"
+            " RELAY_1 INTEGER DEFAULT 0, RELAY_2 INTEGER DEFAULT 0, RELAY_3 INTEGER DEFAULT 0,"
+            " RELAY_4 INTEGER DEFAULT 0, MONDAY INTEGER DEFAULT 0, TUESDAY INTEGER DEFAULT 0,"
+            " WEDNESDAY INTEGER DEFAULT 0, THURSDAY INTEGER DEFAULT 0, FRIDAY INTEGER DEFAULT 0,"
+            " SATURDAY INTEGER DEFAULT 0, SUNDAY INTEGER DEFAULT 0, STARTTIME TEXT NOT NULL,"
+            " ENDTIME TEXT NOT NULL)")) &&
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS REMOTE_OPENINGS (ID INTEGER PRIMARY KEY,"
+                            " DATE_TIME TEXT NOT NULL, ID_ADMIN INTEGER NOT NULL,"
+                            " ID_CONTROLLER INTEGER NOT NULL, RELAY INTEGER NOT NULL)"));
+    return m_outputTables;
+}
+
+namespace {
+const char* const kOutputColumns =
+    "ID_CONTROLLER, DESCRIPTION, RELAY_1, RELAY_2, RELAY_3, RELAY_4, MONDAY, TUESDAY, WEDNESDAY,"
+    " THURSDAY, FRIDAY, SATURDAY, SUNDAY, STARTTIME, ENDTIME";
+const char* const kOutputKeys[] = {"RELAY_1", "RELAY_2", "RELAY_3", "RELAY_4", "MONDAY", "TUESDAY",
+                                   "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+} // namespace
+
+QList<QByteArray> TServerDatabase::scheduleOutputList()
+{
+    QList<QByteArray> out;
+    if (!outputTables())
+        return out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, %1 FROM SCHEDULE_OUTPUTS ORDER BY ID").arg(QLatin1String(kOutputColumns)));
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID", q.value(0).toLongLong())
+            .field("ID_CONTROLLER", q.value(1).toLongLong())
+            .field("DESCRIPTION", q.value(2).toString());
+        for (int i = 0; i < 11; ++i)
+            w.field(kOutputKeys[i], q.value(3 + i).toInt());
+        w.field("STARTTIME", q.value(14).toString()).field("ENDTIME", q.value(15).toString()).endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+qint64 TServerDatabase::saveScheduleOutput(const TScheduleOutputRow& row)
+{
+    if (!outputTables())
+        return 0;
+    QSqlQuery q(m_db);
+    if (row.id > 0)
+        q.prepare(QStringLiteral("UPDATE SCHEDULE_OUTPUTS SET ID_CONTROLLER=?, DESCRIPTION=?, RELAY_1=?,"
+                                 " RELAY_2=?, RELAY_3=?, RELAY_4=?, MONDAY=?, TUESDAY=?, WEDNESDAY=?,"
+                                 " THURSDAY=?, FRIDAY=?, SATURDAY=?, SUNDAY=?, STARTTIME=?, ENDTIME=?"
+                                 " WHERE ID=?"));
+    else
+        q.prepare(QStringLiteral("INSERT INTO SCHEDULE_OUTPUTS (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                      .arg(QLatin1String(kOutputColumns)));
+    q.addBindValue(row.controller);
+    q.addBindValue(row.description);
+    for (int v : row.relays)
+        q.addBindValue(v);
+    for (int v : row.days)
+        q.addBindValue(v);
+    q.addBindValue(row.start);
+    q.addBindValue(row.end);
+    if (row.id > 0)
+        q.addBindValue(row.id);
+    if (!q.exec()) {
+        qCWarning(lcServerDb) << "schedule not written:" << q.lastError().text();
+        return 0;
+    }
+    if (row.id > 0)
+        return q.numRowsAffected() > 0 ? row.id : 0;
+    return q.lastInsertId().toLongLong();
+}
+
+bool TServerDatabase::deleteScheduleOutput(qint64 id)
+{
+    if (!outputTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM SCHEDULE_OUTPUTS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+qint64 TServerDatabase::saveWorkstation(qint64 id, const QString& description, const QString& name,
+                                        const QString& ip)
+{
+    QSqlQuery q(m_db);
+    if (id > 0)
+        q.prepare(QStringLiteral("UPDATE WORKSTATIONS SET DESCRIPTION=?, NAME=?, IP=? WHERE ID=?"));
+    else
+        q.prepare(QStringLiteral("INSERT INTO WORKSTATIONS (DESCRIPTION, NAME, IP) VALUES (?,?,?)"));
+    q.addBindValue(description);
+    q.addBindValue(name);
+    q.addBindValue(ip);
+    if (id > 0)
+        q.addBindValue(id);
+    if (!q.exec()) {
+        qCWarning(lcServerDb) << "workstation not written:" << q.lastError().text();
+        return 0;
+    }
+    if (id > 0)
+        return q.numRowsAffected() > 0 ? id : 0;
+    return q.lastInsertId().toLongLong();
+}
+
+bool TServerDatabase::deleteWorkstation(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM WORKSTATIONS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool TServerDatabase::addRemoteOpening(const QString& time, qint64 operatorId, qint64 controller, int relay)
+{
+    if (!outputTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO REMOTE_OPENINGS (DATE_TIME, ID_ADMIN, ID_CONTROLLER, RELAY)"
+                             " VALUES (?,?,?,?)"));
+    q.addBindValue(time);
+    q.addBindValue(operatorId);
+    q.addBindValue(controller);
+    q.addBindValue(relay);
+    return q.exec();
+}
+
+qint64 TServerDatabase::remoteOpeningCount()
+{
+    if (!outputTables())
+        return 0;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM REMOTE_OPENINGS")) && q.next())
+        return q.value(0).toLongLong();
+    return 0;
+}
+
+// --- Time zones, access templates and zones ----------------------------------------------------
+
+bool TServerDatabase::accessTables()
+{
+    if (m_accessTables)
+        return true;
+    m_accessTables =
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TIME_ZONES (ID_CONTROLLER INTEGER NOT NULL,"
+                            " TZ_NUM INTEGER NOT NULL, HEADER TEXT NOT NULL, DAYS TEXT NOT NULL,"
+                            " PRIMARY KEY (ID_CONTROLLER, TZ_NUM))")) &&
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ACCESS_TEMPLATES (ID INTEGER PRIMARY KEY,"
+                            " NAME TEXT NOT NULL)")) &&
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ACCESS_TEMPLATE_CONTROLLERS (ID_TEMPLATE INTEGER NOT NULL,"
+                            " ID_CONTROLLER INTEGER NOT NULL, RFID_1 INTEGER DEFAULT 0, RFID_2 INTEGER DEFAULT 0,"
+                            " READER_CHECK INTEGER DEFAULT 0, TIMEZONE INTEGER DEFAULT 1,"
+                            " PRIMARY KEY (ID_TEMPLATE, ID_CONTROLLER))")) &&
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZONES (ID_ZONE INTEGER PRIMARY KEY,"
+                            " DESCRIPTION TEXT NOT NULL)")) &&
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZONE_CONTROLLERS (ID_ZONE INTEGER NOT NULL,"
+                            " ID_CONTROLLER INTEGER NOT NULL, PRIMARY KEY (ID_ZONE, ID_CONTROLLER))"));
+    return m_accessTables;
+}
+
+std::pair<QByteArray, QByteArray> TServerDatabase::timeZone(qint64 controller, int zone)
+{
+    if (!accessTables())
+        return {};
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT HEADER, DAYS FROM TIME_ZONES WHERE ID_CONTROLLER=? AND TZ_NUM=?"));
+    q.addBindValue(controller);
+    q.addBindValue(zone);
+    if (!q.exec() || !q.next())
+        return {};
+    return {q.value(0).toString().toUtf8(), q.value(1).toString().toUtf8()};
+}
+
+bool TServerDatabase::setTimeZone(qint64 controller, int zone, const QByteArray& header, const QByteArray& days)
+{
+    if (!accessTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO TIME_ZONES (ID_CONTROLLER, TZ_NUM, HEADER, DAYS)"
+                             " VALUES (?,?,?,?)"));
+    q.addBindValue(controller);
+    q.addBindValue(zone);
+    q.addBindValue(QString::fromUtf8(header));
+    q.addBindValue(QString::fromUtf8(days));
+    if (!q.exec()) {
+        qCWarning(lcServerDb) << "time zone not written:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool TServerDatabase::controllerExists(qint64 id)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM CONTROLLERS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.next();
+}
+
+QList<QByteArray> TServerDatabase::templateList()
+{
+    QList<QByteArray> out;
+    if (!accessTables())
+        return out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID, NAME FROM ACCESS_TEMPLATES ORDER BY NAME, ID"));
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject().field("ID", q.value(0).toLongLong()).field("NAME", q.value(1).toString()).endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+qint64 TServerDatabase::addTemplate(const QString& name)
+{
+    if (!accessTables())
+        return 0;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO ACCESS_TEMPLATES (NAME) VALUES (?)"));
+    q.addBindValue(name);
+    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+}
+
+bool TServerDatabase::renameTemplate(qint64 id, const QString& name)
+{
+    if (!accessTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE ACCESS_TEMPLATES SET NAME=? WHERE ID=?"));
+    q.addBindValue(name);
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool TServerDatabase::deleteTemplate(qint64 id)
+{
+    if (!accessTables())
+        return false;
+    return transaction([&] {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM ACCESS_TEMPLATE_CONTROLLERS WHERE ID_TEMPLATE=?"));
+        q.addBindValue(id);
+        if (!q.exec())
+            return false;
+        QSqlQuery t(m_db);
+        t.prepare(QStringLiteral("DELETE FROM ACCESS_TEMPLATES WHERE ID=?"));
+        t.addBindValue(id);
+        return t.exec() && t.numRowsAffected() > 0;
+    });
+}
+
+bool TServerDatabase::templateExists(qint64 id)
+{
+    if (!accessTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM ACCESS_TEMPLATES WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.next();
+}
+
+QList<QByteArray> TServerDatabase::templateControllers(qint64 templateId)
+{
+    QList<QByteArray> out;
+    if (!accessTables())
+        return out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT t.ID_CONTROLLER, c.IP, c.PORT, c.DESCRIPTION, c.RFID_1_DESCRIPTION,"
+                             " c.RFID_2_DESCRIPTION, t.RFID_1, t.RFID_2, t.READER_CHECK, t.TIMEZONE"
+                             " FROM ACCESS_TEMPLATE_CONTROLLERS t JOIN CONTROLLERS c ON c.ID = t.ID_CONTROLLER"
+                             " WHERE t.ID_TEMPLATE=? ORDER BY t.ID_CONTROLLER"));
+    q.addBindValue(templateId);
+    q.exec();
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID_CONTROLLER", q.value(0).toLongLong())
+            .field("IP", q.value(1).toString())
+            .field("PORT", q.value(2).toLongLong())
+            .field("DESCRIPTION", q.value(3).toString())
+            .field("RFID_1_DESCRIPTION", q.value(4).toString())
+            .field("RFID_2_DESCRIPTION", q.value(5).toString())
+            .field("RFID_1", q.value(6).toLongLong())
+            .field("RFID_2", q.value(7).toLongLong())
+            .field("READER_CHECK", q.value(8).toLongLong())
+            .field("TIMEZONE", q.value(9).toLongLong())
+            .endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+bool TServerDatabase::setTemplateControllers(qint64 templateId, const QList<TTemplateControllerRow>& rows)
+{
+    if (!accessTables())
+        return false;
+    return transaction([&] {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM ACCESS_TEMPLATE_CONTROLLERS WHERE ID_TEMPLATE=?"));
+        q.addBindValue(templateId);
+        if (!q.exec())
+            return false;
+        for (const TTemplateControllerRow& r : rows) {
+            QSqlQuery i(m_db);
+            i.prepare(QStringLiteral("INSERT OR REPLACE INTO ACCESS_TEMPLATE_CONTROLLERS (ID_TEMPLATE,"
+                                     " ID_CONTROLLER, RFID_1, RFID_2, READER_CHECK, TIMEZONE) VALUES (?,?,?,?,?,?)"));
+            for (const QVariant& v : {QVariant(templateId), QVariant(r.controller), QVariant(r.rfid1),
+                                      QVariant(r.rfid2), QVariant(r.readerCheck), QVariant(r.timeZone)})
+                i.addBindValue(v);
+            if (!i.exec()) {
+                qCWarning(lcServerDb) << "template entry not written:" << i.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+QList<QByteArray> TServerDatabase::zoneList()
+{
+    QList<QByteArray> out;
+    if (!accessTables())
+        return out;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT ID_ZONE, DESCRIPTION FROM ZONES ORDER BY ID_ZONE"));
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        TJsonWriter w;
+        w.beginObject().field("ID_ZONE", id).field("ID_ZONE_NAME", q.value(1).toString());
+        w.key("CONTROLLERS").beginArray();
+        QSqlQuery c(m_db);
+        c.prepare(QStringLiteral("SELECT c.ID, c.IP, c.PORT, c.DESCRIPTION FROM ZONE_CONTROLLERS z"
+                                 " JOIN CONTROLLERS c ON c.ID = z.ID_CONTROLLER WHERE z.ID_ZONE=? ORDER BY c.ID"));
+        c.addBindValue(id);
+        c.exec();
+        while (c.next())
+            w.beginObject()
+                .field("ID", c.value(0).toLongLong())
+                .field("IP", c.value(1).toString())
+                .field("PORT", c.value(2).toLongLong())
+                .field("DESCRIPTION", c.value(3).toString())
+                .endObject();
+        w.endArray();
+        w.key("USERS").beginArray().endArray();
+        w.endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+qint64 TServerDatabase::addZone(const QString& name)
+{
+    if (!accessTables())
+        return 0;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO ZONES (DESCRIPTION) VALUES (?)"));
+    q.addBindValue(name);
+    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+}
+
+bool TServerDatabase::renameZone(qint64 id, const QString& name)
+{
+    if (!accessTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE ZONES SET DESCRIPTION=? WHERE ID_ZONE=?"));
+    q.addBindValue(name);
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool TServerDatabase::deleteZone(qint64 id)
+{
+    if (!accessTables())
+        return false;
+    return transaction([&] {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM ZONE_CONTROLLERS WHERE ID_ZONE=?"));
+        q.addBindValue(id);
+        if (!q.exec())
+            return false;
+        QSqlQuery z(m_db);
+        z.prepare(QStringLiteral("DELETE FROM ZONES WHERE ID_ZONE=?"));
+        z.addBindValue(id);
+        return z.exec() && z.numRowsAffected() > 0;
+    });
+}
+
+bool TServerDatabase::assignZoneController(qint64 zone, qint64 controller, bool member)
+{
+    if (!accessTables())
+        return false;
+    QSqlQuery known(m_db);
+    known.prepare(QStringLiteral("SELECT 1 FROM ZONES WHERE ID_ZONE=?"));
+    known.addBindValue(zone);
+    if (!known.exec() || !known.next() || !controllerExists(controller))
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(member ? QStringLiteral("INSERT OR IGNORE INTO ZONE_CONTROLLERS (ID_ZONE, ID_CONTROLLER) VALUES (?,?)")
+                     : QStringLiteral("DELETE FROM ZONE_CONTROLLERS WHERE ID_ZONE=? AND ID_CONTROLLER=?"));
+    q.addBindValue(zone);
+    q.addBindValue(controller);
+    return q.exec();
 }

@@ -5,6 +5,8 @@
 //
 // Records leave the database as the JSON objects the client reads (keys as on
 // the wire), so handlers put them into frames as they stand.
+#include "model/Controller.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,10 +14,16 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <optional>
 
 class JsonValue;
+
+// The memory a controller at this address has when new: readers 1 (entrance)
+// and 2 (exit) on relay 1, 3 s on output 1 and 2 s on the others, input 1 a
+// door sensor and input 2 a button, time zones on.
+TMemoryBytes FactorySetupMemory(const QString& ip, quint16 port, quint32 pin, qint64 id, bool thermometers);
 
 struct TOperatorRow {
     qint64 id = 0;
@@ -106,6 +114,11 @@ public:
     QByteArray controllerJson(qint64 id, int online);
     qint64 saveController(const JsonValue& qry, qint64 editId);
     bool deleteController(qint64 id);
+    // The setup memory the simulated controller reports: the one stored, or,
+    // while none valid is stored, its factory memory (stored from then on).
+    TMemoryBytes controllerSetup(qint64 id);
+    // A valid memory written to a controller moves its IP, port and PIN columns.
+    void setControllerAddress(qint64 id, const TMemoryBytes& memory);
     struct TControllerBrief {
         qint64 id;
         QString ip, description;
@@ -122,6 +135,55 @@ public:
     QList<QByteArray> scheduleList();
     QList<QByteArray> workstationList();
 
+    // --- Scheduled outputs, remote openings, workstations -------------------------
+    // A weekly schedule that keeps relays of a controller on (times "hh:mm:ss").
+    struct TScheduleOutputRow {
+        qint64 id = 0;
+        qint64 controller = 0;
+        QString description;
+        std::array<int, 4> relays{};
+        std::array<int, 7> days{}; // Monday first
+        QString start, end;
+    };
+    QList<QByteArray> scheduleOutputList();
+    // Adds (id 0) or edits a schedule; its ID, or 0 when the schedule to edit
+    // does not exist or the write failed.
+    qint64 saveScheduleOutput(const TScheduleOutputRow& row);
+    bool deleteScheduleOutput(qint64 id);
+    // Adds (id 0) or edits a workstation; its ID, or 0 as above.
+    qint64 saveWorkstation(qint64 id, const QString& description, const QString& name, const QString& ip);
+    bool deleteWorkstation(qint64 id);
+    // A relay opened from a client, for the remote-opening report.
+    bool addRemoteOpening(const QString& time, qint64 operatorId, qint64 controller, int relay);
+    qint64 remoteOpeningCount();
+
+    // --- Time zones, access templates and zones -----------------------------------
+    // One time zone of a controller as the client reads it: the zone object
+    // and the object holding DAYS; both empty while none was stored.
+    std::pair<QByteArray, QByteArray> timeZone(qint64 controller, int zone);
+    bool setTimeZone(qint64 controller, int zone, const QByteArray& header, const QByteArray& days);
+    bool controllerExists(qint64 id);
+    // Templates: {"ID","NAME"} by name.
+    QList<QByteArray> templateList();
+    qint64 addTemplate(const QString& name);
+    bool renameTemplate(qint64 id, const QString& name);
+    bool deleteTemplate(qint64 id);
+    bool templateExists(qint64 id);
+    struct TTemplateControllerRow {
+        qint64 controller = 0;
+        int rfid1 = 0, rfid2 = 0, readerCheck = 0, timeZone = 1;
+    };
+    // The template's controllers with their address, description and reader names.
+    QList<QByteArray> templateControllers(qint64 templateId);
+    // Replaces every entry of the template.
+    bool setTemplateControllers(qint64 templateId, const QList<TTemplateControllerRow>& rows);
+    // Zones with their controllers (CONTROLLERS) and an empty USERS list.
+    QList<QByteArray> zoneList();
+    qint64 addZone(const QString& name);
+    bool renameZone(qint64 id, const QString& name);
+    bool deleteZone(qint64 id);
+    bool assignZoneController(qint64 zone, qint64 controller, bool member);
+
     // --- Events -----------------------------------------------------------------
     bool addEvents(const QList<TEventRow>& rows);
     qint64 eventCount();
@@ -134,6 +196,12 @@ public:
 
 private:
     bool exec(const QString& sql, QString* error = nullptr);
+    // Makes the tables of schedules and remote openings in older databases too.
+    bool outputTables();
+    bool m_outputTables = false;
+    // Makes the tables of time zones, templates and zones in older databases too.
+    bool accessTables();
+    bool m_accessTables = false;
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Passwords.h"
+#include "wire/JsonWriter.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -205,7 +206,84 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
         ins("WORKSTATIONS", {{"ID", 2}, {"NAME", QStringLiteral("HR-PC")},
                              {"DESCRIPTION", QStringLiteral("Човешки ресурси")},
                              {"IP", QStringLiteral("192.168.1.21")}});
+        // Doors kept open in working hours, and the lobby lights.
+        {
+            TServerDatabase::TScheduleOutputRow open;
+            open.controller = 1;
+            open.description = QStringLiteral("Отворена врата в работно време");
+            open.relays = {1, 0, 0, 0};
+            open.days = {1, 1, 1, 1, 1, 0, 0};
+            open.start = QStringLiteral("08:30:00");
+            open.end = QStringLiteral("17:30:00");
+            good &= db.saveScheduleOutput(open) > 0;
+            TServerDatabase::TScheduleOutputRow lights = open;
+            lights.controller = 2;
+            lights.description = QStringLiteral("Осветление фоайе");
+            lights.relays = {0, 1, 1, 0};
+            lights.days = {1, 1, 1, 1, 1, 1, 1};
+            lights.start = QStringLiteral("06:00:00");
+            lights.end = QStringLiteral("22:00:00");
+            good &= db.saveScheduleOutput(lights) > 0;
+        }
 
+        // Zones, access templates and the time zones of the main entrance.
+        {
+            const auto zone = [&](const char* name, std::initializer_list<qint64> controllers) {
+                const qint64 id = db.addZone(QString::fromUtf8(name));
+                good &= id > 0;
+                for (qint64 c : controllers)
+                    good &= db.assignZoneController(id, c, true);
+            };
+            zone("Административна сграда", {1, 5});
+            zone("Производство", {3, 4, 6});
+            zone("Паркинг", {2});
+            zone("Резервна зона", {});
+            struct Entry {
+                qint64 controller;
+                int rfid1, rfid2, readerCheck, timeZone;
+            };
+            const auto accessTemplate = [&](const char* name, std::initializer_list<Entry> entries) {
+                const qint64 id = db.addTemplate(QString::fromUtf8(name));
+                good &= id > 0;
+                for (const Entry& e : entries)
+                    ins("ACCESS_TEMPLATE_CONTROLLERS", {{"ID_TEMPLATE", id}, {"ID_CONTROLLER", e.controller},
+                                                        {"RFID_1", e.rfid1}, {"RFID_2", e.rfid2},
+                                                        {"READER_CHECK", e.readerCheck}, {"TIMEZONE", e.timeZone}});
+            };
+            accessTemplate("Администрация", {{1, 1, 1, 3, 1}, {2, 1, 0, 0, 1}, {5, 1, 1, 0, 1}});
+            accessTemplate("Производство", {{1, 1, 1, 3, 2}, {3, 1, 1, 0, 2}, {4, 1, 1, 3, 2}});
+            accessTemplate("Охрана", {{1, 1, 1, 0, 3}, {2, 1, 1, 0, 3}, {3, 1, 1, 0, 3}, {4, 1, 1, 0, 3},
+                                      {5, 1, 1, 0, 3}, {6, 1, 1, 0, 3}});
+            const QDate year(QDate::currentDate().year(), 1, 1);
+            const auto timeZone = [&](int number, int weekdays, const char* start, const char* stop) {
+                TJsonWriter h;
+                h.beginObject().field("TZ_NUM", number).field("TZ_ACTIVE", 1).field("TZ_RELAYOPEN", 255);
+                h.field("TZ_STARTDATE", year.toString(QStringLiteral("dd.MM.yyyy"))).field("TZ_STARTTIME", "00:00:00");
+                h.field("TZ_STOPDATE", year.addYears(1).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+                h.field("TZ_STOPTIME", "23:59:59").endObject();
+                TJsonWriter d;
+                d.beginObject().key("DAYS").beginArray();
+                for (int day = 0; day < 7; ++day) {
+                    d.beginArray();
+                    for (int i = 0; i < 8; ++i) {
+                        const bool on = i == 0 && day < weekdays;
+                        d.beginObject()
+                            .field("TZ_IACTIVE", on ? 1 : 0)
+                            .field("TZ_ISTART", on ? start : "00:00:00")
+                            .field("TZ_ISTOP", on ? stop : "23:59:59")
+                            .endObject();
+                    }
+                    d.endArray();
+                }
+                d.endArray().endObject();
+                const QByteArray header = h.take(), days = d.take();
+                for (qint64 c = 1; c <= qint64(std::size(kControllers)); ++c)
+                    good &= db.setTimeZone(c, number, header, days);
+            };
+            timeZone(1, 5, "07:30:00", "18:00:00");
+            timeZone(2, 6, "05:45:00", "22:15:00");
+            timeZone(3, 7, "00:00:00", "23:59:59");
+        }
         QSet<QString> screenNames;
         QSet<qint64> cards;
         for (int i = 0; i < users && good; ++i) {

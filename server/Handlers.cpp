@@ -4,6 +4,7 @@
 #include "wire/Protocol.h"
 
 #include "Database.h"
+#include "model/ControllerSetup.h"
 #include "Passwords.h"
 #include "Server.h"
 #include "ServerWire.h"
@@ -12,6 +13,9 @@
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
 
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTime>
 #include <QLoggingCategory>
 #include <stdexcept>
 
@@ -75,6 +79,19 @@ void operatorList(TRequestContext& c)
         });
     }
     c.answer(body);
+}
+
+// An operator's own record with its remote-opening permissions; other
+// operators' records (or all, ID 0) only with the right to manage operators.
+void operatorRights(TRequestContext& c)
+{
+    const qint64 id = c.num("ID_USER");
+    if (id != c.session.operatorId() && !c.session.hasRight(rightManageOperators)) {
+        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "may not read operator" << id;
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    operatorList(c);
 }
 
 void signIn(TRequestContext& c)
@@ -141,15 +158,127 @@ void jobPositionList(TRequestContext& c)
     c.answer(c.db().jobPositionList());
 }
 
+// The register of workstations: CMD 0 lists it (every operator's main window
+// asks at start), 1 to 3 add, edit and delete, with right 32.
 void workstations(TRequestContext& c)
 {
-    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String(Uid::workstation_list))) {
+    static const char* const kUids[] = {Uid::workstation_list, Uid::workstation_add, Uid::workstation_edit,
+                                        Uid::workstation_delete};
+    const qint64 cmd = c.num("CMD");
+    if (cmd < 0 || cmd > 3 || !c.req.uid.toLower().startsWith(QLatin1String(kUids[cmd]))) {
         c.error(kErrorInvalidOperation);
+        return;
+    }
+    if (cmd != 0 && !c.session.hasRight(rightWorkstations)) {
+        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "lacks right" << int(rightWorkstations)
+                                              << "for" << c.req.uid;
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const qint64 id = c.num("ID");
+    if (cmd == 1 || cmd == 2) {
+        const QString description = c.text("DESCRIPTION").trimmed();
+        const QString name = c.text("NAME").trimmed();
+        const QString ip = c.text("IP").trimmed();
+        const QHostAddress address(ip);
+        const bool valid = !name.isEmpty() && name.size() <= 50 && description.size() <= 50 &&
+                           address.protocol() == QAbstractSocket::IPv4Protocol && (cmd == 1 || id > 0);
+        const qint64 saved = valid ? c.db().saveWorkstation(cmd == 1 ? 0 : id, description, name, ip) : 0;
+        if (saved <= 0) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName() << (cmd == 1 ? "added" : "edited")
+                                           << "workstation" << saved;
+        c.answer({object([&](TJsonWriter& w) { w.field("ID", saved); })});
+        return;
+    }
+    if (cmd == 3) {
+        if (!c.db().deleteWorkstation(id)) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "deleted workstation" << id;
+        c.answer({});
         return;
     }
     QList<QByteArray> body{object([](TJsonWriter& w) { w.field("CMD", 0); })};
     body << c.db().workstationList();
     c.answer(body, body.size() - 1);
+}
+
+// --- Scheduled outputs ------------------------------------------------------------------
+
+// The schedule of an add or edit query; false when a value is out of range
+// (relay and day flags 0 or 1, times of day, a known controller).
+bool readScheduleOutput(TRequestContext& c, TServerDatabase::TScheduleOutputRow& row)
+{
+    static const char* const kRelays[] = {"RELAY_1", "RELAY_2", "RELAY_3", "RELAY_4"};
+    static const char* const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+    row.controller = c.num("ID_CONTROLLER");
+    row.description = c.text("DESCRIPTION");
+    if (row.description.size() > 50)
+        return false;
+    auto flag = [&](const char* key, int& out) {
+        const qint64 v = c.num(key);
+        out = int(v);
+        return v == 0 || v == 1;
+    };
+    for (int i = 0; i < 4; ++i)
+        if (!flag(kRelays[i], row.relays[size_t(i)]))
+            return false;
+    for (int i = 0; i < 7; ++i)
+        if (!flag(kDays[i], row.days[size_t(i)]))
+            return false;
+    const QTime start = QTime::fromString(c.text("STARTTIME"), QStringLiteral("HH:mm:ss"));
+    const QTime end = QTime::fromString(c.text("ENDTIME"), QStringLiteral("HH:mm:ss"));
+    if (!start.isValid() || !end.isValid())
+        return false;
+    row.start = start.toString(QStringLiteral("HH:mm:ss"));
+    row.end = end.toString(QStringLiteral("HH:mm:ss"));
+    for (const auto& ctrl : c.db().controllerBriefs())
+        if (ctrl.id == row.controller)
+            return true;
+    return false;
+}
+
+void scheduleOutputs(TRequestContext& c)
+{
+    switch (c.req.exe) {
+    case 97:
+        c.answer(c.db().scheduleOutputList());
+        return;
+    case 98:
+    case 99: {
+        TServerDatabase::TScheduleOutputRow row;
+        row.id = c.req.exe == 99 ? c.num("ID") : 0;
+        const qint64 id = (c.req.exe == 98 || row.id > 0) && readScheduleOutput(c, row)
+                              ? c.db().saveScheduleOutput(row)
+                              : 0;
+        if (id <= 0) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName()
+                                           << (c.req.exe == 98 ? "added" : "edited") << "scheduled output" << id
+                                           << "audit code" << c.num("LOG_FUNC");
+        c.answer({object([&](TJsonWriter& w) { w.field("ID", id); })});
+        return;
+    }
+    case 100: {
+        const qint64 id = c.num("ID");
+        if (!c.db().deleteScheduleOutput(id)) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "deleted scheduled output" << id
+                                           << "audit code" << c.num("LOG_FUNC");
+        c.answer({});
+        return;
+    }
+    default:
+        c.error(kErrorInvalidOperation);
+    }
 }
 
 void workstationUsers(TRequestContext& c)
@@ -253,11 +382,35 @@ void cardOperation(TRequestContext& c)
     c.answer({}, list.size());
 }
 
+// A relay opened from a client: logged and stored for the remote-opening
+// report, and shown to every signed-in client as the controller's new log
+// entry (its state pushed with one new event).
 void relayOpen(TRequestContext& c)
 {
-    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "opened relay" << c.num("RELAY")
-                                 << "of controller" << c.num("ID_CONTROLLER");
+    const qint64 id = c.num("ID_CONTROLLER");
+    const qint64 relay = c.num("RELAY");
+    std::optional<TServerDatabase::TControllerBrief> ctrl;
+    for (const auto& b : c.db().controllerBriefs())
+        if (b.id == id)
+            ctrl = b;
+    // The operator opens in their own name only; an off-line controller cannot be reached.
+    if (!ctrl || relay < 1 || relay > 4 || c.num("ADMIN") != c.session.operatorId() ||
+        c.server.controllerOnline().value(id, 2) == 0) {
+        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "could not open relay" << relay
+                                              << "of controller" << id;
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    c.db().addRemoteOpening(now, c.session.operatorId(), id, int(relay));
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "opened relay" << relay << "of controller"
+                                       << id;
     c.answer({});
+    const QByteArray state = object([&](TJsonWriter& w) {
+        w.field("ID", ctrl->id).field("IP", ctrl->ip).field("PORT", ctrl->port).field("RESULT", 2);
+    });
+    const QByteArray logs = object([](TJsonWriter& w) { w.field("LOGS", 1); });
+    c.server.pushToSignedIn(PushFrame(1, 2, {state, logs}));
 }
 
 // --- Controllers ------------------------------------------------------------------------
@@ -277,11 +430,39 @@ void digitalInputList(TRequestContext& c)
     c.answer(body);
 }
 
+// The download of a controller's setup memory. A controller already known
+// answers with the memory it has; one not yet added (ID below 1) is simulated
+// at the address asked for, with a factory memory.
 void singleController(TRequestContext& c)
 {
     const qint64 id = c.num("ID_CONTROLLER");
-    const QByteArray r = c.db().controllerJson(id, c.server.controllerOnline().value(id, 2));
-    c.answer(r.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{r});
+    if (id < 1) {
+        const QString ip = c.text("IP");
+        const auto octets = ControllerSetup::OctetsFromText(ip);
+        const qint64 port = c.num("PORT");
+        if (octets[0] == 0 || ControllerSetup::OctetsText(octets) != ip || port < 1 || port > 65535) {
+            c.answer({});
+            return;
+        }
+        const quint32 pin = quint32(c.num("PIN"));
+        const TMemoryBytes m = FactorySetupMemory(ip, quint16(port), pin, 0, false);
+        c.answer({object([&](TJsonWriter& w) {
+            w.field("ID", 0);
+            w.field("IP", ip);
+            w.field("FIRMWARE_VERSION", QStringLiteral("4.10"));
+            w.field("PORT", port);
+            w.field("CONFIG_PORT", 1022);
+            w.field("PIN", qint64(pin));
+            w.field("ROM_SETUP", SetupMemoryToText(m));
+        })});
+        return;
+    }
+    if (c.db().controllerJson(id, 0).isEmpty()) {
+        c.answer({});
+        return;
+    }
+    c.db().controllerSetup(id);
+    c.answer({c.db().controllerJson(id, c.server.controllerOnline().value(id, 2))});
 }
 
 void controllerOperation(TRequestContext& c)
@@ -303,11 +484,14 @@ void controllerOperation(TRequestContext& c)
             c.error(kErrorInvalidOperation);
             return;
         }
+        // The address lives in the memory written to the controller.
+        c.db().setControllerAddress(id, SetupMemoryFromText(c.text("ROM_SETUP")));
         record = c.db().controllerJson(id, c.server.controllerOnline().value(id, 2));
     }
     qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "changed controller" << id;
     emit c.server.controllersChanged();
-    c.answer({record}, 1);
+    // The count of an add or edit is the controller's ID.
+    c.answer({record}, code == 8 ? 1 : id);
 }
 
 // --- Changes announced to the other clients ------------------------------------------------
@@ -384,6 +568,225 @@ void relayChange(TRequestContext& c, int source, const char* idKey)
     qCDebug(lcServerRequests) << "change of" << idKey << id << "relayed to" << n << "clients";
 }
 
+// --- Time zones, access templates and zones ----------------------------------------------
+
+bool isDateText(const QString& t)
+{
+    return QDate::fromString(t, QStringLiteral("dd.MM.yyyy")).isValid();
+}
+
+bool isTimeText(const QString& t)
+{
+    return QTime::fromString(t, QStringLiteral("HH:mm:ss")).isValid();
+}
+
+// The zone of a controller as stored, or an unused zone valid today.
+void timeZoneGet(TRequestContext& c)
+{
+    const qint64 controller = c.num("ID_CONTROLLER");
+    const qint64 zone = c.num("TZ");
+    if (zone < 1 || zone > 16 || !c.db().controllerExists(controller)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    auto [header, days] = c.db().timeZone(controller, int(zone));
+    if (header.isEmpty() || days.isEmpty()) {
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        header = object([&](TJsonWriter& w) {
+            w.field("TZ_NUM", zone).field("TZ_ACTIVE", 0).field("TZ_RELAYOPEN", 255);
+            w.field("TZ_STARTDATE", today).field("TZ_STARTTIME", "00:00:00");
+            w.field("TZ_STOPDATE", today).field("TZ_STOPTIME", "23:59:59");
+        });
+        days = object([](TJsonWriter& w) {
+            w.key("DAYS").beginArray();
+            for (int d = 0; d < 7; ++d) {
+                w.beginArray();
+                for (int i = 0; i < 8; ++i)
+                    w.beginObject()
+                        .field("TZ_IACTIVE", 0)
+                        .field("TZ_ISTART", "00:00:00")
+                        .field("TZ_ISTOP", "23:59:59")
+                        .endObject();
+                w.endArray();
+            }
+            w.endArray();
+        });
+    }
+    c.answer({header, days}, 1);
+}
+
+// A zone is stored only whole: number 1 to 16, dates and times readable,
+// seven days of eight intervals.
+void timeZoneSet(TRequestContext& c)
+{
+    const qint64 controller = c.num("ID_CONTROLLER");
+    const qint64 zone = c.num("TZ_NUM");
+    const JsonValue days = c.qry["DAYS"];
+    bool ok = zone >= 1 && zone <= 16 && c.db().controllerExists(controller) && isDateText(c.text("TZ_STARTDATE")) &&
+              isDateText(c.text("TZ_STOPDATE")) && isTimeText(c.text("TZ_STARTTIME")) &&
+              isTimeText(c.text("TZ_STOPTIME")) && days.isArray() && days.size() == 7;
+    for (qsizetype d = 0; ok && d < 7; ++d) {
+        const JsonValue day = days.at(d);
+        ok = day.isArray() && day.size() == 8;
+        for (qsizetype i = 0; ok && i < 8; ++i) {
+            const JsonValue iv = day.at(i);
+            ok = iv.isObject() && isTimeText(iv["TZ_ISTART"].text()) && isTimeText(iv["TZ_ISTOP"].text());
+        }
+    }
+    if (!ok) {
+        qCWarning(lcServerRequests).noquote() << "time zone of controller" << controller << "refused";
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const QByteArray header = object([&](TJsonWriter& w) {
+        w.field("TZ_NUM", zone).field("TZ_ACTIVE", c.num("TZ_ACTIVE") > 0 ? 1 : 0);
+        w.field("TZ_RELAYOPEN", c.num("TZ_RELAYOPEN"));
+        for (const char* k : {"TZ_STARTDATE", "TZ_STARTTIME", "TZ_STOPDATE", "TZ_STOPTIME"})
+            w.field(k, c.text(k));
+    });
+    const QByteArray table = object([&](TJsonWriter& w) {
+        w.key("DAYS").beginArray();
+        for (const JsonValue day : days) {
+            w.beginArray();
+            for (const JsonValue iv : day)
+                w.beginObject()
+                    .field("TZ_IACTIVE", iv["TZ_IACTIVE"].toInt64(0, 0) > 0 ? 1 : 0)
+                    .field("TZ_ISTART", iv["TZ_ISTART"].text())
+                    .field("TZ_ISTOP", iv["TZ_ISTOP"].text())
+                    .endObject();
+            w.endArray();
+        }
+        w.endArray();
+    });
+    if (!c.db().setTimeZone(controller, int(zone), header, table)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "set time zone" << zone << "of controller"
+                                       << controller;
+    c.answer({});
+}
+
+// Changes of templates answer with an echo of their command; listing needs no right.
+QByteArray commandEcho(qint64 cmd, qint64 id)
+{
+    return object([&](TJsonWriter& w) { w.field("CMD", cmd).field("ID", id); });
+}
+
+void templateList(TRequestContext& c)
+{
+    const qint64 cmd = c.num("CMD");
+    if (cmd == 0) {
+        c.answer(c.db().templateList());
+        return;
+    }
+    if (!c.session.hasRight(rightAccessTemplates)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const qint64 id = c.num("ID");
+    const QString name = c.text("NAME").trimmed();
+    bool done = false;
+    qint64 echoId = id;
+    switch (cmd) {
+    case 1:
+        echoId = name.isEmpty() ? 0 : c.db().addTemplate(name);
+        done = echoId > 0;
+        break;
+    case 2:
+        done = !name.isEmpty() && c.db().renameTemplate(id, name);
+        break;
+    case 3:
+        done = c.db().deleteTemplate(id);
+        break;
+    default:
+        break;
+    }
+    if (!done) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "changed access template" << echoId
+                                       << "command" << cmd;
+    c.answer({commandEcho(cmd, echoId)});
+}
+
+void templateControllers(TRequestContext& c)
+{
+    const qint64 cmd = c.num("CMD");
+    const qint64 id = c.num("ID_TEMPLATE");
+    if (cmd == 0) {
+        c.answer(c.db().templateControllers(id));
+        return;
+    }
+    if ((cmd != 1 && cmd != 2) || !c.session.hasRight(rightAccessTemplates) || !c.db().templateExists(id)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const JsonValue list = c.qry["CONTROLLERS"];
+    if (!list.isArray()) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    QList<TServerDatabase::TTemplateControllerRow> rows;
+    for (const JsonValue e : list) {
+        TServerDatabase::TTemplateControllerRow r;
+        r.controller = e["ID_CONTROLLER"].toInt64(0, 0);
+        r.rfid1 = e["RFID_1"].toInt64(0, 0) > 0 ? 1 : 0;
+        r.rfid2 = e["RFID_2"].toInt64(0, 0) > 0 ? 1 : 0;
+        r.readerCheck = int(e["READER_CHECK"].toInt64(0, 0) & 3);
+        r.timeZone = int(e["TIMEZONE"].toInt64(1, 0));
+        if (!e.isObject() || !c.db().controllerExists(r.controller) || r.timeZone < 1 || r.timeZone > 16) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        rows << r;
+    }
+    if (!c.db().setTemplateControllers(id, rows)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "stored" << rows.size()
+                                       << "controllers of access template" << id;
+    c.answer({commandEcho(cmd, id)});
+}
+
+void zoneList(TRequestContext& c)
+{
+    c.answer(c.db().zoneList());
+}
+
+void zoneChange(TRequestContext& c)
+{
+    const QString name = c.text("DESCRIPTION").trimmed();
+    const qint64 id = c.num("ID_ZONE");
+    bool done = false;
+    switch (c.req.exe) {
+    case 103:
+        done = !name.isEmpty() && c.db().addZone(name) > 0;
+        break;
+    case 104:
+        done = c.db().deleteZone(id);
+        break;
+    case 105:
+        done = !name.isEmpty() && c.db().renameZone(id, name);
+        break;
+    case 112: {
+        const qint64 value = c.num("VALUE");
+        done = (value == 0 || value == 1) && c.db().assignZoneController(id, c.num("ID_CONTROLLER"), value == 1);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!done) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "changed zones:" << c.req.uid;
+    c.answer({});
+}
+
 } // namespace
 
 TRequestHandlers::TRequestHandlers(TStandInServer& server) : m_server(server)
@@ -402,6 +805,7 @@ void TRequestHandlers::installAll()
     // Sign-in and operators: the list is what the sign-in window shows.
     add(80, {Uid::login}, false, 0, operatorList);
     add(252, {Uid::l0g1n}, false, 0, signIn);
+    add(114, {Uid::software_user_rights}, true, 0, operatorRights);
     // Start-up requests of the main window.
     add(122, {Uid::getlogstatus}, true, 0, logStatus);
     add(4, {Uid::getcustomclient}, true, 0, customClient);
@@ -426,6 +830,11 @@ void TRequestHandlers::installAll()
     add(17, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(18, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(23, {Uid::cardoperation}, true, rightRemoteOpening, relayOpen);
+    // Scheduled outputs.
+    add(97, {Uid::schedule_output_list}, true, 0, scheduleOutputs);
+    add(98, {Uid::schedule_output_add}, true, rightScheduledOutput, scheduleOutputs);
+    add(99, {Uid::schedule_output_edit}, true, rightScheduledOutput, scheduleOutputs);
+    add(100, {Uid::schedule_output_delete}, true, rightScheduledOutput, scheduleOutputs);
     add(21, {Uid::uid_broadcast}, true, 0, [](TRequestContext& c) { relayChange(c, 2, "ID_USER"); });
     // Controllers.
     add(225, {Uid::controllerlist}, true, 0, controllerList);
@@ -442,6 +851,16 @@ void TRequestHandlers::installAll()
         [](TRequestContext& c) { copyAccess(c, "job position"); });
     add(5, {Uid::uid_broadcast}, true, 0,
         [](TRequestContext& c) { relayChange(c, 3, "ID_CONTROLLER"); });
+    // Time zones, access templates and zones.
+    add(160, {Uid::timezone_get}, true, 0, timeZoneGet);
+    add(161, {Uid::timezone_set}, true, rightManageTimeZones, timeZoneSet);
+    add(109, {Uid::template_access_list}, true, 0, templateList);
+    add(110, {Uid::template_access_controller_list}, true, 0, templateControllers);
+    add(102, {Uid::zone_list}, true, 0, zoneList);
+    add(103, {Uid::zone_add}, true, rightSettingsMenu, zoneChange);
+    add(104, {Uid::zone_delete}, true, rightSettingsMenu, zoneChange);
+    add(105, {Uid::zone_edit}, true, rightSettingsMenu, zoneChange);
+    add(112, {Uid::zone_assign_controller}, true, rightSettingsMenu, zoneChange);
     // The picture of a user has no command code of its own.
     m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }

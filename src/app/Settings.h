@@ -38,6 +38,8 @@ inline constexpr TSettingKey<bool> OpenRemoteShowAll{"OpenRemote", "ShowAll", fa
 // [RTC], [Controller], [Software]
 inline constexpr TSettingKey<bool> ControllerAutoSetRTC{"RTC", "AutoSet", true};
 inline constexpr TSettingKey<bool> ControllerWatchOnline{"Controller", "WatchOnline", true};
+// The PIN offered for a new controller (the installation's own); -1: none, the operator types it.
+inline constexpr TSettingKey<qint64> ControllerDefaultPIN{"Controller", "DefaultPIN", -1};
 inline constexpr TTextKey Skin{"Software", "Skin", ""};
 // The online user manual; empty: the manual next to the program.
 inline constexpr TTextKey ManualAddress{"Help", "ManualAddress", ""};

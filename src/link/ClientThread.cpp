@@ -223,6 +223,7 @@ void TClientThread::tmrCheckTimer()
     // 2. Cut the received bytes into frames: only the bytes read since the
     // last step are scanned, and what is left in receiveBuf is the frame still
     // arriving.
+    const bool moreToRead = socketOpen() && CS->bytesAvailable() > 0 && readSlice();
     if (!receiveBuf.isEmpty()) {
         HideReceiving();
         TakeFrames(receiveBuf);
@@ -240,6 +241,10 @@ void TClientThread::tmrCheckTimer()
 
     reportQueueLength();
     rearm();
+    // The socket still holds bytes no readyRead will announce again: the next
+    // slice is read on the next step.
+    if (moreToRead)
+        scheduleStep();
 }
 
 bool TClientThread::SendNextRequest()
@@ -418,6 +423,8 @@ void TClientThread::CSDisconnect()
 {
     // Frames that arrived whole before the close are still read; an unfinished
     // one never will be, and must not swallow the next connection's frames.
+    while (readSlice()) {
+    }
     if (!receiveBuf.isEmpty()) {
         QByteArray rest;
         SplitFrames(receiveBuf, rest);
@@ -450,16 +457,25 @@ void TClientThread::CSError()
 void TClientThread::CSRead()
 {
     ShowReceiving();
-    // Read straight onto the end of the buffer: no temporary per read, and the
-    // buffer grows geometrically, so a large answer is copied once.
-    const qint64 available = CS->bytesAvailable();
-    if (available > 0) {
-        const qsizetype had = receiveBuf.size();
-        receiveBuf.resize(had + qsizetype(available));
-        const qint64 got = CS->read(receiveBuf.data() + had, available);
-        receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
-    }
+    readSlice();
     scheduleStep();
+}
+
+bool TClientThread::readSlice()
+{
+    // Read straight onto the end of the buffer: no temporary per read, and the
+    // buffer grows geometrically, so a large answer is copied once. A slice at
+    // a time: the step that follows scans only what was read, so a socket
+    // holding megabytes never holds the event loop for all of them at once.
+    const qint64 available = CS ? CS->bytesAvailable() : 0;
+    if (available <= 0)
+        return false;
+    const qint64 take = qMin(available, kReadSliceBytes);
+    const qsizetype had = receiveBuf.size();
+    receiveBuf.resize(had + qsizetype(take));
+    const qint64 got = CS->read(receiveBuf.data() + had, take);
+    receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
+    return got > 0 && CS->bytesAvailable() > 0;
 }
 
 // The indicator is repainted only when it changes: a large answer comes in

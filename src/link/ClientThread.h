@@ -361,6 +361,10 @@ private:
     void CSDisconnect();
     void CSError();
     void CSRead();
+    // Moves at most kReadSliceBytes of what the socket holds onto receiveBuf;
+    // true when more is left there for the next step.
+    bool readSlice();
+    static constexpr qint64 kReadSliceBytes = 1 << 20;
 
     // Sends or retires at most one entry; returns true when it did either.
     bool SendNextRequest();

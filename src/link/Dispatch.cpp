@@ -104,6 +104,13 @@ std::array<TFrameReader, kRoutes.size() + 1>& readers()
     return r;
 }
 
+// The first halves of the rows whose reader comes in two halves.
+std::array<TFramePreparer, kRoutes.size() + 1>& preparers()
+{
+    static std::array<TFramePreparer, kRoutes.size() + 1> p;
+    return p;
+}
+
 std::array<TBroadcastReader, 256>& broadcastReaders()
 {
     static std::array<TBroadcastReader, 256> r;
@@ -288,6 +295,7 @@ void installBuiltInReaders()
 {
     auto& r = readers();
     r.fill(TFrameReader());
+    preparers().fill(TFramePreparer());
     r[rowOf(Uid::uid_broadcast)] = readBroadcastRow;
     r[rowOf(Uid::l0g1n)] = readLogin;
     r[rowOf(Uid::dummyexecsql)] = readDummyExecSql;
@@ -352,6 +360,26 @@ bool RegisterReader(std::string_view uidConstant, TFrameReader reader)
     if (row == 0)
         return false;
     readers()[size_t(row)] = std::move(reader);
+    preparers()[size_t(row)] = TFramePreparer();
+    return true;
+}
+
+bool RegisterPreparedReader(std::string_view uidConstant, TFramePreparer prepare)
+{
+    ensureReaders();
+    const int row = rowOf(uidConstant);
+    if (row == 0)
+        return false;
+    if (!prepare) {
+        readers()[size_t(row)] = TFrameReader();
+        preparers()[size_t(row)] = TFramePreparer();
+        return true;
+    }
+    readers()[size_t(row)] = [prepare](const TFrameBody& body, TDispatchContext& ctx) {
+        if (TFrameCommit commit = prepare(body))
+            commit(ctx);
+    };
+    preparers()[size_t(row)] = std::move(prepare);
     return true;
 }
 
@@ -411,40 +439,47 @@ void SetDispatchLinkCalls(TLinkCall acknowledged, TLinkCall responded)
     g_responded = std::move(responded);
 }
 
+namespace {
+bool checkParsed(const JsonDocument& doc, qsizetype bytes);
+} // namespace
+
 bool DispatchFrame(const QByteArray& frame)
 {
     const JsonDocument doc = JsonDocument::parse(frame);
-    if (!doc.ok()) {
-        qCWarning(lcDispatch).noquote() << "answer dropped, not valid JSON:" << doc.errorText()
-                                        << "(" << frame.size() << "bytes )";
+    if (!checkParsed(doc, frame.size()))
         return false;
-    }
-    if (!doc.root().isArray()) {
-        qCWarning(lcDispatch) << "answer dropped, not a JSON array (" << frame.size() << "bytes )";
-        return false;
-    }
     DispatchResponse(doc.root());
     return true;
 }
 
-void DispatchResponse(const JsonValue& frame)
-{
-    ensureReaders();
-    // 1. An array with at least a header.
-    if (!frame.isArray() || frame.isEmpty())
-        return;
-    // 2. The header needs at least two pairs.
-    const JsonValue header = frame.at(0);
-    if (!header.isObject() || header.size() < 2)
-        return;
+namespace {
 
-    // 3. Walk the header; keys ignoring case, every value read as text.
+// What the header (element 0) of a frame says.
+struct THeader {
+    bool valid = false; // an array with a header of at least two pairs
     QString version;
     quint32 count = 0;
     QString uid;
     qint32 hndl = 0;
     bool ack = false;
     int error = 0;
+    // Blank version or UID: the frame is dropped.
+    bool blank() const { return version.trimmed().isEmpty() || uid.trimmed().isEmpty(); }
+};
+
+THeader readHeader(const JsonValue& frame)
+{
+    THeader h;
+    // 1. An array with at least a header.
+    if (!frame.isArray() || frame.isEmpty())
+        return h;
+    // 2. The header needs at least two pairs.
+    const JsonValue header = frame.at(0);
+    if (!header.isObject() || header.size() < 2)
+        return h;
+    h.valid = true;
+
+    // 3. Walk the header; keys ignoring case, every value read as text.
     auto is = [](std::string_view key, std::string_view name) {
         if (key.size() != name.size())
             return false;
@@ -461,26 +496,41 @@ void DispatchResponse(const JsonValue& frame)
         const std::string_view key = header.keyAt(i);
         const JsonValue v = header.at(i);
         if (is(key, "VER")) {
-            version = v.text();
+            h.version = v.text();
         } else if (is(key, "UID")) {
-            uid = v.text();
+            h.uid = v.text();
         } else if (is(key, "HNDL")) {
-            hndl = v.toInt(0, 0);
+            h.hndl = v.toInt(0, 0);
         } else if (is(key, "COUNT")) {
             qint32 c = 0;
-            count = JsonValue::parseInt32(v.utf8(), c) ? quint32(c) : 0;
+            h.count = JsonValue::parseInt32(v.utf8(), c) ? quint32(c) : 0;
         } else if (is(key, "ACK")) {
-            ack = true;
+            h.ack = true;
         } else if (is(key, "ERROR")) {
             qint64 e = 0;
             if (JsonValue::parseInt64(v.utf8(), e))
                 // Codes are 0..255; a code out of that range is still an error.
-                error = (e >= 0 && e <= 255) ? int(e) : 255;
+                h.error = (e >= 0 && e <= 255) ? int(e) : 255;
             else
-                error = 0;
+                h.error = 0;
         }
         // CMD_HEADER and unknown keys: accepted, not used.
     }
+    return h;
+}
+
+void dispatchResponse(const JsonValue& frame, const TFrameCommit* prepared)
+{
+    ensureReaders();
+    const THeader h = readHeader(frame);
+    if (!h.valid)
+        return;
+    const QString& version = h.version;
+    const QString& uid = h.uid;
+    const qint32 hndl = h.hndl;
+    const quint32 count = h.count;
+    const bool ack = h.ack;
+    const int error = h.error;
 
     // 5. Blank version or UID: dropped.
     if (version.trimmed().isEmpty() || uid.trimmed().isEmpty())
@@ -520,7 +570,9 @@ void DispatchResponse(const JsonValue& frame)
     ctx.hndl = hndl;
     ctx.count = count;
     const int row = RouteRow(name);
-    if (row > 0) {
+    if (prepared && *prepared) {
+        (*prepared)(ctx);
+    } else if (row > 0) {
         if (const TFrameReader& reader = readers()[size_t(row)])
             reader(TFrameBody(frame), ctx);
     }
@@ -536,6 +588,64 @@ void DispatchResponse(const JsonValue& frame)
     callResponded(uid);
 }
 
+bool checkParsed(const JsonDocument& doc, qsizetype bytes)
+{
+    if (!doc.ok()) {
+        qCWarning(lcDispatch).noquote() << "answer dropped, not valid JSON:" << doc.errorText()
+                                        << "(" << bytes << "bytes )";
+        return false;
+    }
+    if (!doc.root().isArray()) {
+        qCWarning(lcDispatch) << "answer dropped, not a JSON array (" << bytes << "bytes )";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DispatchResponse(const JsonValue& frame)
+{
+    dispatchResponse(frame, nullptr);
+}
+
+TPreparedFrame PrepareFrame(const QByteArray& frame)
+{
+    TPreparedFrame p;
+    p.bytes = frame.size();
+    p.doc = JsonDocument::parse(frame);
+    if (!p.doc.ok() || !p.doc.root().isArray())
+        return p;
+    const THeader h = readHeader(p.doc.root());
+    if (!h.valid || h.ack || h.error != 0 || h.blank())
+        return p;
+    const int row = RouteRow(h.uid.toLower());
+    if (row <= 0)
+        return p;
+    // Registered at start-up, before any answer arrives.
+    const TFramePreparer& prepare = preparers()[size_t(row)];
+    if (!prepare)
+        return p;
+    try {
+        p.commit = prepare(TFrameBody(p.doc.root()));
+    } catch (const std::exception& e) {
+        p.failure = e.what();
+    } catch (...) {
+        p.failure = "unknown error";
+    }
+    return p;
+}
+
+bool DispatchPrepared(TPreparedFrame& frame)
+{
+    if (!checkParsed(frame.doc, frame.bytes))
+        return false;
+    if (!frame.failure.empty())
+        throw TFrameError(frame.failure);
+    dispatchResponse(frame.doc.root(), &frame.commit);
+    return true;
+}
+
 // --- Record readers -------------------------------------------------------------
 
 namespace {
@@ -544,6 +654,10 @@ public:
     bool reader(std::string_view uidConstant, TFrameReader r) override
     {
         return RegisterReader(uidConstant, std::move(r));
+    }
+    bool preparedReader(std::string_view uidConstant, TFramePreparer p) override
+    {
+        return RegisterPreparedReader(uidConstant, std::move(p));
     }
     void broadcastReader(int source, TBroadcastReader r) override
     {

@@ -66,6 +66,27 @@ bool DispatchFrame(const QByteArray& frame);
 // Dispatches a parsed frame (a JSON array). Readers may throw TFrameError.
 void DispatchResponse(const JsonValue& frame);
 
+// Installs a reader in two halves (TFramePreparer) for the row of uidConstant.
+// DispatchFrame runs both halves at once; PrepareFrame runs the first.
+bool RegisterPreparedReader(std::string_view uidConstant, TFramePreparer prepare);
+
+// A frame read ahead of its dispatch, on any thread: parsed and, when its
+// routing row has a reader in two halves and the header asks for a reader at
+// all (no ACK, no ERROR, VER and UID given), its records built. Nothing any
+// window reads is changed.
+struct TPreparedFrame {
+    JsonDocument doc;
+    TFrameCommit commit; // the row's second half; empty: the row's reader runs
+    std::string failure; // the first half failed: the frame is dropped
+    qsizetype bytes = 0;
+};
+TPreparedFrame PrepareFrame(const QByteArray& frame);
+// Dispatches a prepared frame on the dispatcher's thread, exactly as
+// DispatchFrame would have (the prepared records are put in place instead of
+// reading them now). False when the bytes were not a JSON array; throws what
+// the reader would have thrown.
+bool DispatchPrepared(TPreparedFrame& frame);
+
 // The link calls made by the dispatcher. By default they go to ClientThread
 // (when there is one); tests may observe them instead. Empty functions put
 // the defaults back.

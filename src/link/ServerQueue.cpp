@@ -4,6 +4,8 @@
 #include "wire/FastFrameScanner.h"
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <QLoggingCategory>
 #include <cstring>
 #include <utility>
@@ -170,23 +172,87 @@ void RecycleFrame(QByteArray&& frame)
     spare = std::move(frame);
 }
 
+// One long frame being prepared on its own thread. The worker only writes
+// result and then sets done; the queue's thread reads them after done (or
+// after joining).
+struct TServerQueue::Job {
+    QByteArray frame;
+    TPreparedFrame result;
+    std::atomic<bool> done{false};
+    std::thread worker;
+
+    ~Job()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
 TServerQueue::TServerQueue(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, [this] { ProcessPending(); });
+    connect(this, &TServerQueue::prepared, this, [this] { ProcessPending(); }, Qt::QueuedConnection);
 }
 
 TServerQueue::~TServerQueue()
 {
     m_timer.stop();
+    m_job.reset(); // joins the worker
 }
 
 void TServerQueue::Add(const QByteArray& what)
 {
     m_frames.append(what);
-    if (!m_timer.isActive())
+    if (!m_job && !m_timer.isActive())
         m_timer.start();
+}
+
+void TServerQueue::clear()
+{
+    m_frames.clear();
+    m_job.reset();
+}
+
+bool TServerQueue::startJob()
+{
+    auto job = std::make_unique<Job>();
+    job->frame = m_frames.takeFirst();
+    Job* j = job.get();
+    j->worker = std::thread([this, j] {
+        try {
+            j->result = PrepareFrame(j->frame);
+        } catch (const std::exception& e) {
+            j->result.failure = e.what();
+        } catch (...) {
+            j->result.failure = "unknown error";
+        }
+        j->done.store(true, std::memory_order_release);
+        Q_EMIT prepared(); // queued: handled on the queue's thread
+    });
+    m_job = std::move(job);
+    return true;
+}
+
+// Dispatches the prepared frame (the worker is done); false when it is not
+// done yet.
+bool TServerQueue::dispatchJob()
+{
+    if (!m_job->done.load(std::memory_order_acquire))
+        return false;
+    std::unique_ptr<Job> job = std::move(m_job);
+    job->worker.join();
+    try {
+        DispatchPrepared(job->result);
+    } catch (const std::exception& e) {
+        qCWarning(lcServerQueue) << "answer dropped:" << e.what();
+    } catch (...) {
+        qCWarning(lcServerQueue) << "answer dropped: unknown error";
+    }
+    job->result = TPreparedFrame();
+    RecycleFrame(std::move(job->frame));
+    return true;
 }
 
 int TServerQueue::ProcessPending(int budgetMs)
@@ -195,25 +261,49 @@ int TServerQueue::ProcessPending(int budgetMs)
     clock.start();
     const qint64 budgetNs = qint64(qMax(0, budgetMs)) * 1000000;
     int done = 0;
-    while (!m_frames.isEmpty()) {
-        // Taken off the queue before it runs: a fault in this frame, or a
-        // nested event loop inside a reader, never runs it twice.
-        QByteArray frame = m_frames.takeFirst();
-        ++done;
-        try {
-            DispatchFrame(frame);
-        } catch (const std::exception& e) {
-            qCWarning(lcServerQueue) << "answer dropped:" << e.what();
-        } catch (...) {
-            qCWarning(lcServerQueue) << "answer dropped: unknown error";
+    while (m_job || !m_frames.isEmpty()) {
+        if (m_job) {
+            // Nothing behind the frame being prepared goes before it.
+            if (!dispatchJob())
+                return done;
+            ++done;
+        } else if (m_offThreadBytes > 0 && m_frames.first().size() >= m_offThreadBytes) {
+            startJob();
+            return done;
+        } else {
+            // Taken off the queue before it runs: a fault in this frame, or a
+            // nested event loop inside a reader, never runs it twice.
+            QByteArray frame = m_frames.takeFirst();
+            ++done;
+            try {
+                DispatchFrame(frame);
+            } catch (const std::exception& e) {
+                qCWarning(lcServerQueue) << "answer dropped:" << e.what();
+            } catch (...) {
+                qCWarning(lcServerQueue) << "answer dropped: unknown error";
+            }
+            RecycleFrame(std::move(frame));
         }
-        RecycleFrame(std::move(frame));
         if (clock.nsecsElapsed() >= budgetNs)
             break;
     }
-    if (!m_frames.isEmpty() && !m_timer.isActive())
+    if (!m_job && !m_frames.isEmpty() && !m_timer.isActive())
         m_timer.start();
     return done;
+}
+
+void TServerQueue::finishAll()
+{
+    const qsizetype threshold = m_offThreadBytes;
+    m_offThreadBytes = 0;
+    if (m_job) {
+        if (m_job->worker.joinable())
+            m_job->worker.join();
+        dispatchJob();
+    }
+    while (!m_frames.isEmpty())
+        ProcessPending(1000000);
+    m_offThreadBytes = threshold;
 }
 
 TServerQueue& ServerQueue()

@@ -43,8 +43,10 @@ void TEventApplier::start()
 
 void TEventApplier::schedule()
 {
-    if (m_running && !m_timer.isActive())
-        m_timer.start();
+    if (!m_running || m_timer.isActive())
+        return;
+    const qint64 since = m_lastStep.isValid() ? m_lastStep.elapsed() : qint64(m_stepIntervalMs);
+    m_timer.start(int(qMax<qint64>(0, m_stepIntervalMs - since)));
 }
 
 void TEventApplier::step()
@@ -52,6 +54,7 @@ void TEventApplier::step()
     auto& queue = MessageQueueList();
     QElapsedTimer budget;
     budget.start();
+    m_lastStep.start();
     m_inStep = true;
     Q_EMIT stepStarted();
     int taken = 0;
@@ -72,7 +75,7 @@ void TEventApplier::step()
     m_inStep = false;
     Q_EMIT stepFinished();
     if (!queue.isEmpty())
-        m_timer.start();
+        m_timer.start(0); // a backlog: the next step on the next turn of the loop
 }
 
 void TEventApplier::apply(TMessageQueue& entry)

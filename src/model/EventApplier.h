@@ -7,6 +7,7 @@
 // window starts it once the first user list is in).
 #include "model/MessageQueue.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,14 @@ public:
     // budget is spent (at least one entry); schedules the next step when some
     // are left.
     void step();
+
+    // Steps begin at most this often while events trickle in, so the views
+    // that follow the steps refresh at a bounded rate and several events
+    // reach them together; a backlog left by a full step is taken at once.
+    // Nothing is dropped or reordered: entries only wait in the queue.
+    static constexpr int kDefaultStepIntervalMs = 50;
+    void setStepInterval(int ms) { m_stepIntervalMs = qMax(0, ms); }
+    int stepInterval() const { return m_stepIntervalMs; }
 
 Q_SIGNALS:
     void stepStarted();
@@ -59,6 +68,8 @@ private:
     void applyCardEvent(const TController& controller, const TUser& event);
 
     QTimer m_timer;
+    QElapsedTimer m_lastStep;
+    int m_stepIntervalMs = kDefaultStepIntervalMs;
     bool m_running = false;
     bool m_inStep = false;
 };

@@ -82,6 +82,15 @@ TFrameReader ListReader(TOwnerList<T>& list)
     };
 }
 
+// A reader of long answers in two halves. The preparer runs on a worker
+// thread with the parsed body: it builds the records and touches no holder and
+// nothing a window reads. What it returns runs afterwards on the dispatcher's
+// thread, in the answer's place among the other frames, and only puts the
+// finished records in place (and signals, as a reader would). A short answer
+// runs both halves at once on the dispatcher's thread.
+using TFrameCommit = std::function<void(TDispatchContext& ctx)>;
+using TFramePreparer = std::function<TFrameCommit(const TFrameBody& body)>;
+
 // Where readers are offered: by the UID constant of their routing row, and by
 // the SOURCE of the pushed frames they read.
 class TReaderRegistry {
@@ -89,6 +98,15 @@ public:
     virtual ~TReaderRegistry() = default;
     // Returns false for a constant that has no routing row.
     virtual bool reader(std::string_view uidConstant, TFrameReader reader) = 0;
+    // A reader in two halves (see TFramePreparer). A registry that cannot run
+    // the first half elsewhere runs both at once.
+    virtual bool preparedReader(std::string_view uidConstant, TFramePreparer prepare)
+    {
+        return reader(uidConstant, [p = std::move(prepare)](const TFrameBody& body, TDispatchContext& ctx) {
+            if (TFrameCommit commit = p(body))
+                commit(ctx);
+        });
+    }
     virtual void broadcastReader(int source, TBroadcastReader reader) = 0;
     template <class T>
     bool list(std::string_view uidConstant, TOwnerList<T>& holder)

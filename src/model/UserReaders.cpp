@@ -7,29 +7,52 @@
 #include "model/Store.h"
 #include "model/UserList.h"
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // "userlist": the users in server order, then the filtered list again with
-// the current filter. The filtered list is emptied before the old users are
-// freed and rebuilt even when the answer breaks off, so it never points at a
-// freed user.
-void readUserList(const TFrameBody& body, TDispatchContext&)
+// the current filter. The records are built first (off the dispatcher's
+// thread for a long answer); the swap then empties the filtered list before
+// the old users leave, and refilters even when the answer broke off (the users
+// read before the break are kept, the error drops the rest), so the filtered
+// list never points at a freed user.
+TFrameCommit prepareUserList(const TFrameBody& body)
 {
-    Store().usersReplacing();
-    FilteredUserList().clear();
-    struct Refilter {
-        ~Refilter()
-        {
-            ApplyUserFilter(UserFilterText, UserFilterMode);
-            Store().usersReplaced();
-        }
-    } refilter;
-    auto& list = UserList();
-    list.reserve(body.size());
-    ReadList(body, TListHolder{[&list] { list.clear(); },
-                               [&list](const JsonValue& o) {
-                                   list.append(std::make_unique<TUser>(o));
-                               }});
+    auto users = std::make_shared<std::vector<std::unique_ptr<TUser>>>();
+    users->reserve(size_t(body.size()));
+    std::string error;
+    try {
+        ReadList(body, TListHolder{{}, [&users](const JsonValue& o) {
+                                       users->push_back(std::make_unique<TUser>(o));
+                                   }});
+    } catch (const TFrameError& e) {
+        error = e.what();
+    }
+    return [users, error](TDispatchContext&) {
+        Store().usersReplacing();
+        FilteredUserList().clear();
+        auto& list = UserList();
+        // The old records are freed on a worker thread: nothing points at
+        // them any more, and freeing 100,000 of them takes a while.
+        auto old = std::make_unique<std::vector<std::unique_ptr<TUser>>>();
+        old->reserve(size_t(list.size()));
+        while (!list.isEmpty())
+            old->push_back(list.takeAt(list.size() - 1));
+        list.clear();
+        list.reserve(qsizetype(users->size()));
+        for (auto& u : *users)
+            list.append(std::move(u));
+        users->clear();
+        ApplyUserFilter(UserFilterText, UserFilterMode);
+        Store().usersReplaced();
+        if (old->size() > 1000)
+            std::thread([old = std::move(old)] {}).detach();
+        if (!error.empty())
+            throw TFrameError(error);
+    };
 }
 
 void readSingleUser(const TFrameBody& body, TDispatchContext& ctx)
@@ -73,7 +96,7 @@ void readOperatorList(const TFrameBody& body, TDispatchContext&)
 
 void RegisterUserReaders(TReaderRegistry& r)
 {
-    r.reader(Uid::userlist, readUserList);
+    r.preparedReader(Uid::userlist, prepareUserList);
     r.reader(Uid::getsingleuser, readSingleUser);
     r.list<TCard>(Uid::getcardlist, CardList());
     r.reader(Uid::login, readOperatorList);

@@ -5,6 +5,15 @@
 #include "model/Controller.h"
 #include "model/MessageQueue.h"
 #include "model/UserList.h"
+#include "ui/controllers/frmControllerAddEdit.h"
+#include "ui/controllers/frmOpenRemote.h"
+#include "ui/controllers/frmScheduleEnabledOutput.h"
+#include "ui/controllers/frmWorkstations.h"
+#include "ui/controllers/frmAccessTemplate.h"
+#include "ui/controllers/frmAccessTemplateAdd.h"
+#include "ui/controllers/frmAccessTemplateList.h"
+#include "ui/controllers/frmTimeZone.h"
+#include "ui/controllers/frmZones.h"
 #include "ui/login/frmChangePass.h"
 #include "ui/login/frmLogIn.h"
 #include "ui/login/frmServerConnectionSettings.h"
@@ -71,12 +80,43 @@ bool save(QWidget* w, const QString& folder, const QString& name)
     return true;
 }
 
+// One page (1 to 9) of the controller editor, editing the first controller.
+TGalleryWindow controllerEditorPage(int page)
+{
+    return {QStringLiteral("TfrmControllerAddEdit-%1").arg(page), [page](TfrmMain& m) -> QWidget* {
+                const qint64 id = ControllerList().isEmpty() ? -1 : qint64(ControllerList().at(0)->ID());
+                auto* w = new TfrmControllerAddEdit(&m, id);
+                w->showPage(page - 1);
+                return w;
+            }};
+}
+
 } // namespace
 
 QList<TGalleryWindow> GalleryWindows()
 {
     return {
         {QStringLiteral("TfrmChangePass"), [](TfrmMain& m) -> QWidget* { return new TfrmChangePass(&m); }},
+        controllerEditorPage(1), controllerEditorPage(2), controllerEditorPage(3),
+        controllerEditorPage(4), controllerEditorPage(5), controllerEditorPage(6),
+        controllerEditorPage(7), controllerEditorPage(8), controllerEditorPage(9),
+        {QStringLiteral("TfrmScheduleEnabledOutput"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmScheduleEnabledOutput(&m); }},
+        {QStringLiteral("TfrmOpenRemote"), [](TfrmMain& m) -> QWidget* { return new TfrmOpenRemote(&m); }},
+        {QStringLiteral("TfrmWorkstations"), [](TfrmMain& m) -> QWidget* { return new TfrmWorkstations(&m); }},
+        {QStringLiteral("TfrmTimeZone"),
+         [](TfrmMain& m) -> QWidget* {
+             // Zone 1 of the first controller, fetched at once.
+             TfrmTimeZone::fetchDelayMs = 0;
+             const qint64 id = ControllerList().isEmpty() ? -1 : qint64(ControllerList().at(0)->ID());
+             return new TfrmTimeZone(&m, id, 1);
+         }},
+        {QStringLiteral("TfrmAccessTemplateList"), [](TfrmMain& m) -> QWidget* { return new TfrmAccessTemplateList(&m); }},
+        // The first template of the demo installation.
+        {QStringLiteral("TfrmAccessTemplate"), [](TfrmMain& m) -> QWidget* { return new TfrmAccessTemplate(&m, 1); }},
+        {QStringLiteral("TfrmAccessTemplateAdd"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmAccessTemplateAdd(&m, {}); }},
+        {QStringLiteral("TfrmZones"), [](TfrmMain& m) -> QWidget* { return new TfrmZones(&m); }},
         {QStringLiteral("TfrmServerConnectionSettings"),
          [](TfrmMain& m) -> QWidget* {
              auto* w = new TfrmServerConnectionSettings(&m);

@@ -1,4 +1,4 @@
 #pragma once
 // Offers every subsystem's windows to the main window's commands
-// (MainWindows). Safe to call more than once.
+// (MainWindows). Runs once; later calls do nothing.
 void RegisterWindows();

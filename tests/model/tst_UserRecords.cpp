@@ -67,6 +67,13 @@ void loadUsers()
     QVERIFY(dispatchAnswer(answer("userlist", body, 4)));
 }
 
+// The same users in the same order. (QList's own == hands memcmp the null
+// data pointer of an empty list.)
+bool sameUsers(const QList<TUser*>& a, const QList<TUser*>& b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 QStringList filteredIds()
 {
     QStringList ids;
@@ -455,7 +462,7 @@ void tst_UserRecords::narrowingGivesWhatARebuildGives()
                         SetUserDirectionByCard(quint8(n % 2), 12);
                     ApplyUserFilter(text.left(n), mode);
                     const QList<TUser*> rebuilt = UsersPassingFilter(text.left(n), mode);
-                    QVERIFY2(FilteredUserList() == rebuilt,
+                    QVERIFY2(sameUsers(FilteredUserList(), rebuilt),
                              qPrintable(QString("%1 mode %2 sorted %3").arg(text.left(n)).arg(mode).arg(sorted)));
                 }
             }
@@ -501,7 +508,7 @@ void tst_UserRecords::pushedChangesPlaceUsersAsARebuildWould()
                 for (const Step& s : steps) {
                     Store().applyUserChange(s.action, s.user);
                     QList<TUser*> rebuilt = UsersPassingFilter(UserFilterText, UserFilterMode);
-                    QVERIFY2(FilteredUserList() == rebuilt,
+                    QVERIFY2(sameUsers(FilteredUserList(), rebuilt),
                              qPrintable(QStringLiteral("column %1 filter '%2' descending %3 after user %4")
                                             .arg(column).arg(filter).arg(descending).arg(s.user.ID())));
                 }

@@ -103,11 +103,23 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         m_details->beginBatch();
     });
     connect(m_applier, &TEventApplier::stepFinished, this, [this] {
-        for (auto* p : m_pages)
-            p->endBatch();
-        m_details->endBatch();
+        // A backlog runs steps back to back: the pages take their lines at
+        // most every kViewRefreshMs, in one insertion each, and at once when
+        // the queue is empty (steps from idle are that far apart already).
+        const qint64 since = m_logFlushed.isValid() ? m_logFlushed.elapsed() : qint64(kViewRefreshMs);
+        if (since >= kViewRefreshMs || MessageQueueList().isEmpty())
+            flushLogBatches();
+        else if (!m_logFlushTimer.isActive())
+            m_logFlushTimer.start(int(kViewRefreshMs - since));
         finishStep();
     });
+    m_logFlushTimer.setSingleShot(true);
+    connect(&m_logFlushTimer, &QTimer::timeout, this, [this] {
+        if (!m_applier->inStep())
+            flushLogBatches();
+    });
+    m_statusTimer.setSingleShot(true);
+    connect(&m_statusTimer, &QTimer::timeout, this, &TfrmMain::RepaintStatus);
     connect(m_applier, &TEventApplier::logLine, this, &TfrmMain::Log);
     connect(m_applier, &TEventApplier::cardRead, this, &TfrmMain::onCardRead);
     m_controllers->connectApplier(m_applier);
@@ -347,6 +359,8 @@ void TfrmMain::btnClearClick()
 
 void TfrmMain::btnSaveClick()
 {
+    if (!m_applier->inStep())
+        flushLogBatches(); // the file holds every line logged so far
     const QString folder = DM ? DM->LPath : QDir::currentPath() + QLatin1Char('/');
     QString name = FileDialog::getSaveFileName(ResStr(Rs::SaveToFile),
                                                folder + QStringLiteral("Zembrik_Online_Status.rtf"),
@@ -496,7 +510,13 @@ void TfrmMain::RepaintStatus()
     const int ConnectionLed = !LinkStatus().connected()        ? 2
                               : LinkStatus().sessionConfirmed() ? 1
                                                                 : 3;
-    const int ReceiveLed = LinkStatus().receiving() ? 1 : 0;
+    // The receive indicator changes with every read: shown at most every
+    // kViewRefreshMs (the last state wins).
+    const qint64 since = m_statusShown.isValid() ? m_statusShown.elapsed() : qint64(kViewRefreshMs);
+    const int ReceiveLed = since >= kViewRefreshMs ? (LinkStatus().receiving() ? 1 : 0) : m_shownReceiveLed;
+    if (since < kViewRefreshMs && (LinkStatus().receiving() ? 1 : 0) != m_shownReceiveLed &&
+        !m_statusTimer.isActive())
+        m_statusTimer.start(int(kViewRefreshMs - since));
     if (ConnectionLed != m_shownConnectionLed) {
         m_shownConnectionLed = ConnectionLed;
         m_panels[3]->setPixmap(ledImage(ConnectionLed));
@@ -512,7 +532,17 @@ void TfrmMain::RepaintStatus()
     if (ReceiveLed != m_shownReceiveLed) {
         m_shownReceiveLed = ReceiveLed;
         m_panels[4]->setPixmap(ledImage(ReceiveLed == 1 ? 1 : 0));
+        m_statusShown.start();
     }
+}
+
+void TfrmMain::flushLogBatches()
+{
+    m_logFlushTimer.stop();
+    m_logFlushed.start();
+    for (auto* p : m_pages)
+        p->endBatch();
+    m_details->endBatch();
 }
 
 // The log shows the gap in live events: when the link went down, and when the

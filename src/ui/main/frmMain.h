@@ -203,6 +203,14 @@ private:
     std::deque<std::unique_ptr<TUser>> m_pendingNotices; // card pop-ups of the current step
     bool m_soundPending = false;
     QTimer m_scrollTimer;
+    // The log pages and the receive indicator refresh at most every
+    // kViewRefreshMs: lines wait in the pages' batches (in order) until then.
+    static constexpr int kViewRefreshMs = 50;
+    void flushLogBatches();
+    QTimer m_logFlushTimer;
+    QElapsedTimer m_logFlushed;
+    QTimer m_statusTimer;
+    QElapsedTimer m_statusShown;
     int m_shownConnectionLed = -1;
     int m_shownReceiveLed = -1;
     qint32 m_variant = 0;

@@ -16,6 +16,7 @@
 #include "support/FakeServer.h"
 #include "support/RecordingShell.h"
 #include "ui/main/CardUploadRun.h"
+#include "ui/RegisterWindows.h"
 #include "ui/main/MainCommands.h"
 #include "ui/main/UsersArea.h"
 #include "ui/main/frmMain.h"
@@ -188,6 +189,7 @@ private slots:
         ControllerList().clear();
         ClientThread = nullptr;
         g_opened = 0;
+        RegisterWindows(); // the real windows first: the probes replace them
         offerProbes();
     }
     void cleanup()

@@ -377,6 +377,49 @@ private slots:
         QCOMPARE(w.statusText(5), QString("Message queue count: 0"));
     }
 
+    // Lines of a backlog wait in the pages between refreshes: a line the window
+    // logs meanwhile, and every later event, still land in order.
+    void refreshesCoalesceWithoutLosingLines()
+    {
+        TfrmMain w;
+        w.setMaxLogLines(100000);
+        loadLists(w);
+        Options().ShowUserPicture = false;
+        auto unknown = [](int i) {
+            return QStringLiteral("Контролер: 10.0.0.7 (Вход) - засечена карта с ID %1 ").arg(5000 + i);
+        };
+        const int n = 20000;
+        for (int i = 0; i < n; ++i)
+            dispatch(source1(7, 2, card(0, 5000 + i, 16, "")));
+        // Once the first lines are shown, the window logs a line of its own
+        // and three more events come, while the backlog still drains.
+        qsizetype waiting = -1;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(w.logPage(2), &QAbstractItemModel::rowsInserted, this, [&, once] {
+            disconnect(*once);
+            QTimer::singleShot(0, this, [&] {
+                waiting = MessageQueueList().size();
+                w.Log(QStringLiteral("между"), 2);
+                for (int i = n; i < n + 3; ++i)
+                    dispatch(source1(7, 2, card(0, 5000 + i, 16, "")));
+            });
+        });
+        QTRY_VERIFY(waiting >= 0);
+        QTRY_COMPARE(MessageQueueList().size(), 0);
+        QVERIFY(waiting > 0);
+        const QStringList lines = bare(w.logPage(2));
+        QCOMPARE(lines.size(), n + 4);
+        const qsizetype between = lines.indexOf(QStringLiteral("между"));
+        QVERIFY(between > 0 && between < n);
+        int next = 0;
+        for (qsizetype row = 0; row < lines.size(); ++row) {
+            if (row == between)
+                continue;
+            QVERIFY2(lines[row].startsWith(unknown(next)), qPrintable(lines[row]));
+            ++next;
+        }
+    }
+
     // --- Notices ------------------------------------------------------------------------
 
     void noticesCarryTheirValues()
