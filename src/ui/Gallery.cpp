@@ -97,13 +97,6 @@ QList<TGalleryWindow> GalleryWindows()
 {
     return {
         {QStringLiteral("TfrmChangePass"), [](TfrmMain& m) -> QWidget* { return new TfrmChangePass(&m); }},
-        controllerEditorPage(1), controllerEditorPage(2), controllerEditorPage(3),
-        controllerEditorPage(4), controllerEditorPage(5), controllerEditorPage(6),
-        controllerEditorPage(7), controllerEditorPage(8), controllerEditorPage(9),
-        {QStringLiteral("TfrmScheduleEnabledOutput"),
-         [](TfrmMain& m) -> QWidget* { return new TfrmScheduleEnabledOutput(&m); }},
-        {QStringLiteral("TfrmOpenRemote"), [](TfrmMain& m) -> QWidget* { return new TfrmOpenRemote(&m); }},
-        {QStringLiteral("TfrmWorkstations"), [](TfrmMain& m) -> QWidget* { return new TfrmWorkstations(&m); }},
         {QStringLiteral("TfrmTimeZone"),
          [](TfrmMain& m) -> QWidget* {
              // Zone 1 of the first controller, fetched at once.
@@ -117,6 +110,13 @@ QList<TGalleryWindow> GalleryWindows()
         {QStringLiteral("TfrmAccessTemplateAdd"),
          [](TfrmMain& m) -> QWidget* { return new TfrmAccessTemplateAdd(&m, {}); }},
         {QStringLiteral("TfrmZones"), [](TfrmMain& m) -> QWidget* { return new TfrmZones(&m); }},
+        controllerEditorPage(1), controllerEditorPage(2), controllerEditorPage(3),
+        controllerEditorPage(4), controllerEditorPage(5), controllerEditorPage(6),
+        controllerEditorPage(7), controllerEditorPage(8), controllerEditorPage(9),
+        {QStringLiteral("TfrmScheduleEnabledOutput"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmScheduleEnabledOutput(&m); }},
+        {QStringLiteral("TfrmOpenRemote"), [](TfrmMain& m) -> QWidget* { return new TfrmOpenRemote(&m); }},
+        {QStringLiteral("TfrmWorkstations"), [](TfrmMain& m) -> QWidget* { return new TfrmWorkstations(&m); }},
         {QStringLiteral("TfrmServerConnectionSettings"),
          [](TfrmMain& m) -> QWidget* {
              auto* w = new TfrmServerConnectionSettings(&m);

@@ -13,6 +13,9 @@ TFrameAccessTemplate::TFrameAccessTemplate(QWidget* parent)
     ui->setupUi(this);
     ui->gbController->setAutoFillBackground(true);
     ui->btnView->installEventFilter(this);
+    QFont link = ui->btnView->font();
+    link.setUnderline(true);
+    ui->btnView->setFont(link);
     connect(ui->cbRFID1, &QCheckBox::toggled, this, &TFrameAccessTemplate::readerToggled);
     connect(ui->cbRFID2, &QCheckBox::toggled, this, &TFrameAccessTemplate::readerToggled);
     connect(ui->btnView, &QPushButton::clicked, this, &TFrameAccessTemplate::btnViewClick);

@@ -101,6 +101,8 @@ TfrmControllerAddEdit::TfrmControllerAddEdit(QWidget* parent, qint64 id)
     for (QLineEdit* e : {ui->eIP, ui->eMask, ui->eGateway, ui->eDNS})
         e->setValidator(new QRegularExpressionValidator(ipPattern(), e));
     ui->ePIN->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,9}$")), ui->ePIN));
+    // The PIN opens the controller to whoever speaks to it: shown only while typed.
+    ui->ePIN->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     ui->lblVersion->setText(ResStr(Rs::CtrlVersionUnknown));
 
     connect(ui->btnBack, &QPushButton::clicked, this, [this] { showPage(page() - 1); });
