@@ -847,13 +847,23 @@ QList<TServerDatabase::TControllerBrief> TServerDatabase::controllerBriefs()
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("SELECT ID, IP, DESCRIPTION, PORT, HAS_THERMOMETERS, HAS_INPUTS,"
                           " INPUT_1_DESCRIPTION, INPUT_2_DESCRIPTION, INPUT_3_DESCRIPTION,"
-                          " INPUT_4_DESCRIPTION FROM CONTROLLERS ORDER BY ID"));
-    while (q.next())
-        out << TControllerBrief{q.value(0).toLongLong(), q.value(1).toString(),
-                                q.value(2).toString(), q.value(3).toInt(), q.value(4).toBool(),
-                                q.value(5).toBool(),
-                                {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
-                                 q.value(9).toString()}};
+                          " INPUT_4_DESCRIPTION, ROM_SETUP FROM CONTROLLERS ORDER BY ID"));
+    while (q.next()) {
+        TControllerBrief b{q.value(0).toLongLong(), q.value(1).toString(),
+                           q.value(2).toString(), q.value(3).toInt(), q.value(4).toBool(),
+                           q.value(5).toBool(),
+                           {q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
+                            q.value(9).toString()}};
+        // The readers as configured; a controller never configured keeps
+        // an entrance and an exit.
+        const TMemoryBytes memory = SetupMemoryFromText(q.value(10).toString());
+        if (ControllerSetup::IsValid(memory)) {
+            const auto setup = ControllerSetup::Decode(memory);
+            for (size_t i = 0; i < b.readers.size(); ++i)
+                b.readers[i] = !setup.readers[i].used ? -1 : setup.readers[i].exit ? 0 : 1;
+        }
+        out << b;
+    }
     return out;
 }
 

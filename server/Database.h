@@ -125,6 +125,9 @@ public:
         int port;
         bool thermometers, digitalInputs;
         QStringList inputs; // descriptions of inputs 1 to 4
+        // Readers 1 and 2 as the controller's setup memory has them: 1 an
+        // entrance, 0 an exit, -1 not used.
+        std::array<int, 2> readers{1, 0};
     };
     QList<TControllerBrief> controllerBriefs();
 

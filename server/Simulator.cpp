@@ -144,8 +144,14 @@ QByteArray TEventSimulator::cardRead(const TServerDatabase::TControllerBrief& c,
     TEventRow row;
     row.time = now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     row.controller = c.id;
-    row.reader = 1 + int(m_rnd.bounded(2));
-    row.direction = row.reader == 1 ? 1 : 0;
+    // A reader the controller has in use, with its direction.
+    QList<int> used;
+    for (int i = 0; i < int(c.readers.size()); ++i)
+        if (c.readers[size_t(i)] >= 0)
+            used << i;
+    const int reader = used.isEmpty() ? 0 : used.at(m_rnd.bounded(int(used.size())));
+    row.reader = reader + 1;
+    row.direction = used.isEmpty() ? 1 : c.readers[size_t(reader)];
     const int roll = int(m_rnd.bounded(100));
     const TServerDatabase::TUserBrief* user = nullptr;
     if (roll >= 4 && !m_users.isEmpty())
