@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <thread>
 #include <charconv>
 #include <unordered_map>
@@ -143,15 +145,22 @@ struct PreparedFilter {
 // numbers. Collation keys are made once per user and text and kept (by user
 // ID, checked against the text) until the column changes, so sorting again
 // after a pushed change or a new filter costs only the comparisons.
-const QCollator& collator()
+QCollator makeCollator()
 {
-    static const QCollator c = [] {
-        QCollator c(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    QCollator c(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
     return c;
 }
+
+const QCollator& collator()
+{
+    static const QCollator c = makeCollator();
+    return c;
+}
+
+// The column the lists were last filtered or sorted by, for the threads that
+// prepare a new list (UserSortColumn belongs to the lists' thread).
+std::atomic<int> lastSortColumn{-1};
 
 const QString* sortText(const TUser& u, int column)
 {
@@ -274,10 +283,23 @@ struct TSortedAll {
         built = true;
         return order;
     }
+
+    // Takes in the ascending order of the current UserList by column.
+    void adopt(std::vector<qsizetype> ascending)
+    {
+        order = std::move(ascending);
+        if (UserSortDescending)
+            std::reverse(order.begin(), order.end());
+        generation = UserList().generation();
+        column = UserSortColumn;
+        descending = UserSortDescending;
+        built = true;
+    }
 };
 
 TSortedAll& sortedAll()
 {
+    lastSortColumn.store(UserSortColumn, std::memory_order_relaxed);
     static TSortedAll all;
     return all;
 }
@@ -733,6 +755,82 @@ bool SortFilteredUsers(int column, bool toggle)
 bool UserColumnSortable(int column)
 {
     return sortable(column);
+}
+
+struct TPreparedUserOrder {
+    int column = -1;
+    qsizetype size = 0;
+    std::vector<qsizetype> ascending; // indexes into the list, ascending
+    std::unordered_map<quint64, TSortKeys::Entry> keys;
+};
+
+std::shared_ptr<TPreparedUserOrder> PrepareUserOrder(const std::vector<std::unique_ptr<TUser>>& users)
+{
+    const int column = lastSortColumn.load(std::memory_order_relaxed);
+    if (!sortable(column) || users.empty())
+        return nullptr;
+    auto out = std::make_shared<TPreparedUserOrder>();
+    out->column = column;
+    out->size = qsizetype(users.size());
+    auto& order = out->ascending;
+    order.resize(users.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    // Equal values order by ID, then by place in the list.
+    if (column == uscCard) {
+        std::sort(order.begin(), order.end(), [&users](qsizetype a, qsizetype b) {
+            const TUser& x = *users[size_t(a)];
+            const TUser& y = *users[size_t(b)];
+            if (x.CARD() != y.CARD())
+                return x.CARD() < y.CARD();
+            return x.ID() != y.ID() ? x.ID() < y.ID() : a < b;
+        });
+        return out;
+    }
+    // This thread's own collator: a QCollator is not to be shared between
+    // threads. Keys of collators made alike compare alike.
+    thread_local const QCollator c = makeCollator();
+    struct Item {
+        QCollatorSortKey key;
+        quint64 id;
+        qsizetype at;
+    };
+    std::vector<Item> items;
+    items.reserve(users.size());
+    out->keys.reserve(users.size());
+    for (size_t i = 0; i < users.size(); ++i) {
+        const TUser& u = *users[i];
+        const QString& text = *sortText(u, column);
+        QCollatorSortKey key = c.sortKey(text);
+        out->keys.insert_or_assign(u.ID(), TSortKeys::Entry{text, key});
+        items.push_back({std::move(key), u.ID(), qsizetype(i)});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        const int k = a.key.compare(b.key);
+        if (k != 0)
+            return k < 0;
+        return a.id != b.id ? a.id < b.id : a.at < b.at;
+    });
+    for (size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].at;
+    return out;
+}
+
+void AdoptUserOrder(const std::shared_ptr<TPreparedUserOrder>& order)
+{
+    if (!order || order->column != UserSortColumn || order->size != UserList().size())
+        return;
+    if (order->column != uscCard) {
+        TSortKeys& keys = sortKeys();
+        keys.column = order->column;
+        // The keys of the list being replaced are freed on a worker thread:
+        // 100,000 of them take a while, and nothing else holds them.
+        auto old = std::make_unique<std::unordered_map<quint64, TSortKeys::Entry>>();
+        old->swap(keys.byId);
+        keys.byId.swap(order->keys);
+        if (old->size() > 1000)
+            FreeElsewhere(std::move(old));
+    }
+    sortedAll().adopt(std::move(order->ascending));
 }
 
 void ResetUserLists()

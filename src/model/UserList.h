@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 TOwnerList<TUser>& UserList();
 QList<TUser*>& FilteredUserList();
@@ -89,6 +90,19 @@ enum TUserSortColumn {
 // False (nothing sorted, nothing stored) for a column without a sort order.
 bool SortFilteredUsers(int column, bool toggle);
 bool UserColumnSortable(int column);
+
+// The sort order of a list that is about to replace UserList, worked out on
+// the thread that built its records. PrepareUserOrder reads only those
+// records and the column the list was last sorted by (kept for it in an
+// atomic), so it may run on any thread. AdoptUserOrder runs on the lists'
+// thread once UserList holds exactly those records in the same order; it
+// takes the order (and the collation keys) in when the column is still the
+// current one and UserList still has the size it was made for, and otherwise
+// ignores it (the next filter then sorts as usual). The result is the same
+// either way.
+struct TPreparedUserOrder;
+std::shared_ptr<TPreparedUserOrder> PrepareUserOrder(const std::vector<std::unique_ptr<TUser>>& users);
+void AdoptUserOrder(const std::shared_ptr<TPreparedUserOrder>& order);
 
 // Puts every list and the filter and sort state back to their start.
 void ResetUserLists();

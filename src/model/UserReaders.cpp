@@ -31,7 +31,10 @@ TFrameCommit prepareUserList(const TFrameBody& body)
     } catch (const TFrameError& e) {
         error = e.what();
     }
-    return [users, error](TDispatchContext&) {
+    // Sorting 100,000 holders is the costly part of the refilter, so it is
+    // done here, beside the records.
+    std::shared_ptr<TPreparedUserOrder> order = PrepareUserOrder(*users);
+    return [users, error, order](TDispatchContext&) {
         Store().usersReplacing();
         FilteredUserList().clear();
         auto& list = UserList();
@@ -46,10 +49,11 @@ TFrameCommit prepareUserList(const TFrameBody& body)
         for (auto& u : *users)
             list.append(std::move(u));
         users->clear();
+        AdoptUserOrder(order);
         ApplyUserFilter(UserFilterText, UserFilterMode);
         Store().usersReplaced();
         if (old->size() > 1000)
-            std::thread([old = std::move(old)] {}).detach();
+            FreeElsewhere(std::move(old));
         if (!error.empty())
             throw TFrameError(error);
     };

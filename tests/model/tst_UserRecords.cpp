@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
+#include <map>
+#include <thread>
 
 class tst_UserRecords : public QObject {
     Q_OBJECT
@@ -37,6 +39,7 @@ private slots:
     void bulgarianCollation();
     void narrowingGivesWhatARebuildGives();
     void pushedChangesPlaceUsersAsARebuildWould();
+    void listReadElsewhereKeepsTheSortOrder();
     void listOperations();
     void duplicateIdsNeverLeaveDanglingEntries();
     void lookupsStayInStepWithTheLists();
@@ -513,6 +516,70 @@ void tst_UserRecords::pushedChangesPlaceUsersAsARebuildWould()
                                             .arg(column).arg(filter).arg(descending).arg(s.user.ID())));
                 }
             }
+        }
+    }
+}
+
+// A list answer read on another thread brings its order with it: the view
+// must be what sorting the same list here gives, also when the column changed
+// while the answer was read.
+void tst_UserRecords::listReadElsewhereKeepsTheSortOrder()
+{
+    // Texts equal but for case (equal under the collation: the ID decides),
+    // shared cards, disabled users, Cyrillic and Latin.
+    const char* names[] = {"Яна", "анна", "Анна", "Борис", "zoe", "Zoe", "Ана", "Цвета", "bob", "ана"};
+    QByteArray body;
+    const int count = 30;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            body += ',';
+        body += QStringLiteral(R"({"ID":%1,"FIRST_NAME":"%2","LAST_NAME":"%3","MANDATORY_INFO":"%4","CARD":%5,"ENABLED":%6})")
+                    .arg(100 + (i * 7) % 31)
+                    .arg(QString::fromUtf8(names[i % 10]), QString::fromUtf8(names[(i * 3) % 10]),
+                         QString::fromUtf8(names[(i * 7) % 10]))
+                    .arg((i * 5) % 11)
+                    .arg(i % 7 ? 1 : 0)
+                    .toUtf8();
+    }
+    const QByteArray frame = answer("userlist", body, count);
+    auto readElsewhere = [&frame] {
+        TPreparedFrame p;
+        std::thread([&] { p = PrepareFrame(frame); }).join();
+        return p;
+    };
+    const QList<int> columns = {uscFirstName, uscLastName, uscMandatoryInfo, uscCard};
+
+    // The order sorting here gives: the list read unsorted, then sorted.
+    std::map<std::pair<int, int>, QStringList> expected;
+    for (int column : columns) {
+        for (int descending = 0; descending < 2; ++descending) {
+            ResetUserLists();
+            QVERIFY(dispatchAnswer(frame));
+            for (int i = 0; i <= descending; ++i)
+                QVERIFY(SortFilteredUsers(column, true));
+            expected[std::make_pair(column, descending)] = filteredIds();
+        }
+    }
+    QCOMPARE(expected[std::make_pair(int(uscFirstName), 0)].size(), 25); // the disabled are left out
+
+    for (int column : columns) {
+        for (int descending = 0; descending < 2; ++descending) {
+            const QString what = QStringLiteral("column %1 descending %2").arg(column).arg(descending);
+            ResetUserLists();
+            QVERIFY(dispatchAnswer(frame));
+            for (int i = 0; i <= descending; ++i)
+                QVERIFY(SortFilteredUsers(column, true));
+            TPreparedFrame p = readElsewhere();
+            QVERIFY(p.commit);
+            QVERIFY(DispatchPrepared(p));
+            QVERIFY2(filteredIds() == expected[std::make_pair(column, descending)], qPrintable(what));
+
+            // Read for this column, put in place after the operator sorted by another.
+            const int other = column == uscCard ? int(uscLastName) : int(uscCard);
+            p = readElsewhere();
+            QVERIFY(SortFilteredUsers(other, true));
+            QVERIFY(DispatchPrepared(p));
+            QVERIFY2(filteredIds() == expected[std::make_pair(other, 0)], qPrintable(what + " then another column"));
         }
     }
 }

@@ -56,6 +56,8 @@ public:
 
     // Lines shown (lines of an open batch are not counted yet).
     qsizetype size() const { return qsizetype(m_lines.size()); }
+    // Lines of the open batch, waiting for endBatch().
+    qsizetype pendingLines() const { return qsizetype(m_pending.size()); }
     QString text(qsizetype i) const { return m_lines.at(size_t(i)).text; }
     int level(qsizetype i) const { return m_lines.at(size_t(i)).level; }
     // Page 0 as rich text (RTF) with colours and bold; the other pages as plain text.

@@ -42,12 +42,17 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTableView>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcMain, "quorvel.ui.main")
 
 namespace {
 constexpr int kMinLogLines = 100;
 constexpr int kMaxLogLines = 1'000'000;
+// A page shows its waiting lines once this many have gathered, even before
+// kViewRefreshMs has passed: the views take inserted rows one by one, so a
+// larger insertion would hold the event loop for longer than a frame.
+constexpr qsizetype kMaxBatchLines = 2000;
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std::make_unique<Ui::TfrmMain>())
@@ -105,9 +110,13 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(m_applier, &TEventApplier::stepFinished, this, [this] {
         // A backlog runs steps back to back: the pages take their lines at
         // most every kViewRefreshMs, in one insertion each, and at once when
-        // the queue is empty (steps from idle are that far apart already).
+        // the queue is empty (steps from idle are that far apart already) or
+        // kMaxBatchLines are waiting.
         const qint64 since = m_logFlushed.isValid() ? m_logFlushed.elapsed() : qint64(kViewRefreshMs);
-        if (since >= kViewRefreshMs || MessageQueueList().isEmpty())
+        const bool batchFull = std::any_of(m_pages.begin(), m_pages.end(), [](const TLogPageModel* p) {
+            return p->pendingLines() >= kMaxBatchLines;
+        });
+        if (since >= kViewRefreshMs || batchFull || MessageQueueList().isEmpty())
             flushLogBatches();
         else if (!m_logFlushTimer.isActive())
             m_logFlushTimer.start(int(kViewRefreshMs - since));
