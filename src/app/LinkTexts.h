@@ -13,3 +13,10 @@ inline QString ResultCodeText(int code)
     default: return QString();
     }
 }
+
+// What went wrong, for any code: its refusal text, else "Грешка <code>".
+inline QString ResultFailureText(int code)
+{
+    const QString text = ResultCodeText(code);
+    return text.isEmpty() ? ResStr(Rs::ErrorCode).arg(code) : text;
+}

@@ -108,10 +108,7 @@ protected:
     // The message of a failed ask, in the operator's terms.
     static void showFailure(int code)
     {
-        QString text = ResultCodeText(code);
-        if (text.isEmpty())
-            text = ResStr(Rs::ErrorCode).arg(code);
-        MessageBox::show(ResStr(Rs::CaptionError), text, MessageBox::Kind::Error);
+        MessageBox::show(ResStr(Rs::CaptionError), ResultFailureText(code), MessageBox::Kind::Error);
     }
 
 private:

@@ -542,8 +542,7 @@ void TfrmControllerAddEdit::onAnswer(const QString& uid, int code)
         CloseProgressNotice();
         if (code == ResultCode::Ready)
             return downloadArrived();
-        QString text = code == ResultCode::Timeout ? ResStr(Rs::CtrlSetupNotReceived) : ResultCodeText(code);
-        downloadFailed(text.isEmpty() ? ResStr(Rs::ErrorCode).arg(code) : text);
+        downloadFailed(code == ResultCode::Timeout ? ResStr(Rs::CtrlSetupNotReceived) : ResultFailureText(code));
         return;
     }
     if (uid.startsWith(QLatin1String(Uid::controlleroperation))) {

@@ -60,14 +60,13 @@ void TCardUploadRun::onResult(const QString& name, int code)
     if (code == ResultCode::Duplicate)
         return; // the same load is still on its way
     if (name == QLatin1String("timeout")) {
-        failed(ResultCodeText(code));
+        failed(ResultFailureText(code));
         return;
     }
     if (!name.startsWith(QLatin1String(Uid::rfidcardupload)))
         return;
     if (code != ResultCode::Ready) {
-        QString text = ResultCodeText(code);
-        failed(text.isEmpty() ? ResStr(Rs::ErrorCode).arg(code) : text);
+        failed(ResultFailureText(code));
         return;
     }
     m_log(ResStr(Rs::CardUploadDone), 4);

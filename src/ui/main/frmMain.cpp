@@ -825,8 +825,12 @@ void TfrmMain::handleImportResult(qint32 status)
     // The lines the server refused, when it names them.
     if (!ImportRefusals.isEmpty()) {
         text += QStringLiteral("\n\n") + ResStr(Rs::ImportRefusedLines);
-        for (const TImportRefusal& r : std::as_const(ImportRefusals))
+        // The server decides how many there are; a box shows the first ones.
+        constexpr qsizetype kShownLines = 30;
+        for (const TImportRefusal& r : ImportRefusals.first(qMin(kShownLines, ImportRefusals.size())))
             text += QLatin1Char('\n') + ResStr(Rs::ImportLine).arg(r.line).arg(importStatusText(r.status));
+        if (ImportRefusals.size() > kShownLines)
+            text += QStringLiteral("\n… (+%1)").arg(ImportRefusals.size() - kShownLines);
     }
     ShowMessageBox(ResStr(Rs::CaptionWarning), text, MessageBox::Kind::Warning);
     if (status == 0) {

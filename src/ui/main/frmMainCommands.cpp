@@ -532,9 +532,7 @@ bool TfrmMain::onCommandAnswer(const QString& name, int code)
         m_pendingUserDelete.reset();
         CloseProgressNotice();
         if (code != ResultCode::Ready) {
-            QString text = ResultCodeText(code);
-            MessageBox::show(ResStr(Rs::CaptionError),
-                             ResStr(Rs::UserDeleteFailed).arg(text.isEmpty() ? ResStr(Rs::ErrorCode).arg(code) : text),
+            MessageBox::show(ResStr(Rs::CaptionError), ResStr(Rs::UserDeleteFailed).arg(ResultFailureText(code)),
                              MessageBox::Kind::Error);
             return true;
         }
@@ -564,9 +562,7 @@ bool TfrmMain::onCommandAnswer(const QString& name, int code)
         const qint64 id = m_pendingControllerDelete;
         m_pendingControllerDelete = -1;
         if (code != ResultCode::Ready) {
-            QString text = ResultCodeText(code);
-            MessageBox::show(ResStr(Rs::CaptionError),
-                             ResStr(Rs::ControllerDeleteFailed).arg(text.isEmpty() ? ResStr(Rs::ErrorCode).arg(code) : text),
+            MessageBox::show(ResStr(Rs::CaptionError), ResStr(Rs::ControllerDeleteFailed).arg(ResultFailureText(code)),
                              MessageBox::Kind::Error);
             return true;
         }

@@ -490,12 +490,30 @@ private slots:
         const QJsonObject sent = server.requestObject(int(uids(server).indexOf("import_file")));
         QVERIFY(QJsonDocument(sent).toJson().contains("people.xlsx"));
 
+        // However many lines the server names, the box lists the first 30.
+        QList<QByteArray> many{R"({"STATUS":7})"};
+        for (int line = 1; line <= 35; ++line)
+            many << QStringLiteral(R"({"LINE":%1,"STATUS":6})").arg(line).toUtf8();
+        server.clearRules();
+        server.on("import_file", {FakeServer::Reply::answer(many)});
+        server.setDefaultReplies({FakeServer::Reply::answer({})});
+        MessageBox::clearHistory();
+        FileDialog::setNextFileName(f.fileName());
+        action(*w, "acMassOperations")->trigger();
+        QTRY_VERIFY(!MessageBox::history().isEmpty());
+        const QString capped = MessageBox::history().last().text;
+        QVERIFY(capped.contains(ResStr(Rs::ImportLine).arg(30).arg(ResStr(Rs::ImportCardExists))));
+        QVERIFY(!capped.contains(ResStr(Rs::ImportLine).arg(31).arg(ResStr(Rs::ImportCardExists))));
+        QVERIFY(capped.endsWith(QStringLiteral("… (+5)")));
+
         // A file that cannot be read sends nothing.
+        const qsizetype sentBefore = uids(server).filter("import_file").size();
         MessageBox::clearHistory();
         FileDialog::setNextFileName(m_dir->path() + "/missing.xlsx");
         action(*w, "acImportTRZ")->trigger();
         QCOMPARE(MessageBox::history().last().text, ResStr(Rs::FileOpenError));
-        QCOMPARE(uids(server).filter("import_file").size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(uids(server).filter("import_file").size(), sentBefore);
     }
 
     // The left menu hides and shows again; the shortcuts desktops take have a
