@@ -329,6 +329,17 @@ const TResText kTexts[] = {
     {Rs::WorkstationDiscard, "TfrmWorkstations", "WorkstationDiscard", "Тази операция ще отхвърли направените промени. Наистина ли желаете това?"},
     {Rs::WorkstationAskDelete, "TfrmWorkstations", "WorkstationAskDelete", "Изтриване ?"},
     {Rs::WorkstationInvalidIP, "TfrmWorkstations", "WorkstationInvalidIP", "Невалиден IP адрес. Въведете четири числа от 0 до 255, разделени с точки."},
+
+    // User editor
+
+    // User access page and card operations
+
+    // Departments, job positions, group rights
+
+    // Report engine, preview and export
+
+    // Chronological query and report windows
+
 };
 
 ResStrings::Source& source()

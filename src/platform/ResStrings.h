@@ -336,6 +336,17 @@ enum : quint32 {
     WorkstationDiscard = 1726,
     WorkstationAskDelete = 1727,
     WorkstationInvalidIP = 1728,
+
+    // User editor (1800-1899)
+
+    // User access page and card operations (1900-1999)
+
+    // Departments, job positions, group rights (2000-2099)
+
+    // Report engine, preview and export (2100-2199)
+
+    // Chronological query and report windows (2200-2399)
+
 };
 } // namespace Rs
 
