@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-translations-l10n
   libgl-dev
   libsimdjson-dev zlib1g-dev libsodium-dev libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-multimedia-dev
+  qt6-pdf-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth

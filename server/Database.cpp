@@ -200,11 +200,15 @@ QString columnList(const QList<Column>& cols, const char* prefix)
     return names.join(QLatin1Char(','));
 }
 
+bool isOptionalUserDate(const char* column);
+
 // Writes the columns of the current row (starting at column `first`) as pairs.
 void writeColumns(TJsonWriter& w, const QSqlQuery& q, const QList<Column>& cols, int first = 0)
 {
     for (int i = 0; i < cols.size(); ++i) {
-        const QVariant v = q.value(first + i);
+        QVariant v = q.value(first + i);
+        if (&cols == &userColumns() && isOptionalUserDate(cols[i].name) && v.toString().trimmed().isEmpty())
+            v = QStringLiteral("30.12.1899");
         w.key(cols[i].name);
         switch (cols[i].kind) {
         case Kind::Int:
@@ -365,8 +369,6 @@ const char* const kSchema[] = {
     " STARTTIME TEXT NOT NULL, ENDTIME TEXT NOT NULL, REST_START TEXT, REST_END TEXT)",
     "CREATE TABLE WORKSTATIONS (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL,"
     " DESCRIPTION TEXT DEFAULT '', IP TEXT DEFAULT '0.0.0.0')",
-    "CREATE TABLE EVENTS (ID INTEGER PRIMARY KEY, TIME TEXT NOT NULL, ID_CONTROLLER INTEGER,"
-    " ID_USER INTEGER, CARD INTEGER, READER INTEGER, CARDSTATE INTEGER, DIRECTION INTEGER)",
 };
 
 } // namespace
@@ -583,12 +585,21 @@ QString userSelect(bool withPicture)
              withPicture ? QStringLiteral(", U.PICTURE") : QString());
 }
 
-QByteArray userFrom(const QSqlQuery& q, bool withPicture)
+// Dates a holder has none of (stored blank) go out as the zero date, which
+// the client reads as "no date" and shows blank.
+bool isOptionalUserDate(const char* column)
+{
+    return qstrcmp(column, "PERSONAL_CARD_ID_DATE") == 0 || qstrcmp(column, "DDOG") == 0;
+}
+
+QByteArray userFrom(const QSqlQuery& q, bool withPicture, const QString& templateName = QString())
 {
     TJsonWriter w(1024);
     w.beginObject();
     writeColumns(w, q, userColumns());
     const int n = int(userColumns().size());
+    if (!templateName.isEmpty())
+        w.field("ACCESS_TEMPLATE", templateName);
     w.field("DEPT_NAME", q.value(n).toString());
     w.field("JOB_POSITION_NAME", q.value(n + 1).toString());
     if (withPicture) {
@@ -616,11 +627,21 @@ QList<QByteArray> TServerDatabase::userList()
 
 QByteArray TServerDatabase::userJson(qint64 id, bool withPicture)
 {
+    // The name of the holder's access template, for the editor.
+    QString templateName;
+    if (withPicture && accessTables()) {
+        QSqlQuery t(m_db);
+        t.prepare(QStringLiteral("SELECT T.NAME FROM USERS U JOIN ACCESS_TEMPLATES T ON T.ID=U.ACCESS_TEMPLATE_ID"
+                                 " WHERE U.ID=?"));
+        t.addBindValue(id);
+        if (t.exec() && t.next())
+            templateName = t.value(0).toString();
+    }
     QSqlQuery q(m_db);
     q.prepare(userSelect(withPicture) + QStringLiteral(" WHERE U.ID=?"));
     q.addBindValue(id);
     if (q.exec() && q.next())
-        return userFrom(q, withPicture);
+        return userFrom(q, withPicture, templateName);
     return QByteArray();
 }
 
@@ -636,6 +657,14 @@ QByteArray TServerDatabase::userPicture(qint64 id)
 
 qint64 TServerDatabase::saveUser(const JsonValue& qry, qint64 editId)
 {
+    // AB_ENABLED 255: the subscription is unchanged; none of its keys is stored.
+    if (qry["AB_ENABLED"].toInt64(0, 0) == 255) {
+        QList<Input> inputs;
+        for (const Input& in : userInputs())
+            if (qstrncmp(in.key, "AB_", 3) != 0)
+                inputs << in;
+        return saveRow(m_db, "USERS", inputs, qry, editId);
+    }
     return saveRow(m_db, "USERS", userInputs(), qry, editId);
 }
 
@@ -644,7 +673,15 @@ bool TServerDatabase::deleteUser(qint64 id)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("DELETE FROM USERS WHERE ID=?"));
     q.addBindValue(id);
-    return q.exec() && q.numRowsAffected() > 0;
+    const bool deleted = q.exec() && q.numRowsAffected() > 0;
+    // A later holder may get the same ID: the access of this one goes with it.
+    if (deleted && cardTables()) {
+        QSqlQuery a(m_db);
+        a.prepare(QStringLiteral("DELETE FROM CARD_ACCESS WHERE ID_USER=?"));
+        a.addBindValue(id);
+        a.exec();
+    }
+    return deleted;
 }
 
 int TServerDatabase::checkUserExists(qint64 id, const QString& screenName, qint64 card,
@@ -678,32 +715,91 @@ bool TServerDatabase::setUserCard(qint64 id, qint64 card)
     return q.exec() && q.numRowsAffected() > 0;
 }
 
+bool TServerDatabase::cardTables()
+{
+    if (m_cardTables)
+        return true;
+    m_cardTables = exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS CARD_ACCESS (ID_USER INTEGER NOT NULL, ID_CONTROLLER INTEGER NOT NULL,"
+        " CARD INTEGER NOT NULL, TIMEZONE INTEGER DEFAULT 1, RFID_1 INTEGER DEFAULT 0, RFID_2 INTEGER DEFAULT 0,"
+        " ABONAMENT1 INTEGER DEFAULT 0, ABONAMENT2 INTEGER DEFAULT 0, PRIMARY KEY (ID_USER, ID_CONTROLLER))"));
+    return m_cardTables;
+}
+
+bool TServerDatabase::setCardAccess(const TCardAccess& a)
+{
+    if (!cardTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO CARD_ACCESS (ID_USER, ID_CONTROLLER, CARD, TIMEZONE,"
+                             " RFID_1, RFID_2, ABONAMENT1, ABONAMENT2) VALUES (?,?,?,?,?,?,?,?)"));
+    for (const QVariant& v : {QVariant(a.user), QVariant(a.controller), QVariant(a.card), QVariant(a.timeZone),
+                              QVariant(int(a.reader1)), QVariant(int(a.reader2)), QVariant(int(a.abonament1)),
+                              QVariant(int(a.abonament2))})
+        q.addBindValue(v);
+    return q.exec();
+}
+
+bool TServerDatabase::removeCardAccess(qint64 user, qint64 controller, qint64 card)
+{
+    if (!cardTables())
+        return false;
+    QSqlQuery q(m_db);
+    if (user > 0) {
+        q.prepare(QStringLiteral("DELETE FROM CARD_ACCESS WHERE ID_USER=? AND ID_CONTROLLER=?"));
+        q.addBindValue(user);
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM CARD_ACCESS WHERE CARD=? AND ID_CONTROLLER=?"));
+        q.addBindValue(card);
+    }
+    q.addBindValue(controller);
+    return q.exec();
+}
+
 QList<QByteArray> TServerDatabase::cardList(qint64 userId)
 {
     QList<QByteArray> out;
+    auto row = [&](qint64 controller, qint64 card, int zone, int r1, int r2, int ab1, int ab2) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID_USER", userId)
+            .field("ID_CONTROLLER", controller)
+            .field("RFID_READER_1", r1)
+            .field("RFID_READER_2", r2)
+            .field("RFID_READER_3", 0)
+            .field("RFID_READER_4", 0)
+            .field("TIMEZONE", zone)
+            .field("CARD", card)
+            .field("CARD_DESCRIPTION", "")
+            .field("ABONAMENT", ab1)
+            .field("ABONAMENT2", ab2)
+            .endObject();
+        out << w.take();
+    };
+    // The access card operations stored, controller by controller.
+    if (cardTables()) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT A.ID_CONTROLLER, A.CARD, A.TIMEZONE, A.RFID_1, A.RFID_2, A.ABONAMENT1,"
+                                 " A.ABONAMENT2 FROM CARD_ACCESS A JOIN CONTROLLERS C ON C.ID=A.ID_CONTROLLER"
+                                 " WHERE A.ID_USER=? ORDER BY A.ID_CONTROLLER"));
+        q.addBindValue(userId);
+        if (q.exec())
+            while (q.next())
+                row(q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(), q.value(3).toInt(),
+                    q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt());
+        if (!out.isEmpty())
+            return out;
+    }
+    // A holder no card operation has reached yet (demo data): the card opens
+    // both readers of every controller in time zone 1.
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT C.ID, U.CARD FROM CONTROLLERS C, USERS U"
                              " WHERE U.ID=? AND U.CARD<>0 ORDER BY C.ID"));
     q.addBindValue(userId);
     if (!q.exec())
         return out;
-    while (q.next()) {
-        TJsonWriter w;
-        w.beginObject()
-            .field("ID_USER", userId)
-            .field("ID_CONTROLLER", q.value(0).toLongLong())
-            .field("RFID_READER_1", 1)
-            .field("RFID_READER_2", 1)
-            .field("RFID_READER_3", 0)
-            .field("RFID_READER_4", 0)
-            .field("TIMEZONE", 0)
-            .field("CARD", q.value(1).toLongLong())
-            .field("CARD_DESCRIPTION", "")
-            .field("ABONAMENT", 0)
-            .field("ABONAMENT2", 0)
-            .endObject();
-        out << w.take();
-    }
+    while (q.next())
+        row(q.value(0).toLongLong(), q.value(1).toLongLong(), 1, 1, 1, 0, 0);
     return out;
 }
 
@@ -998,27 +1094,147 @@ QList<QByteArray> TServerDatabase::workstationList()
     return out;
 }
 
+// --- Workstation accounts of holders ------------------------------------------------------
+
+bool TServerDatabase::workstationUserTables()
+{
+    if (!m_workstationUserTables)
+        m_workstationUserTables = exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS WORKSTATION_USERS (ID INTEGER PRIMARY KEY, USER_ID INTEGER NOT NULL,"
+            " PC_ID INTEGER NOT NULL, USERNAME TEXT NOT NULL, PWHASH TEXT NOT NULL DEFAULT '')"));
+    return m_workstationUserTables;
+}
+
+QList<QByteArray> TServerDatabase::workstationUsers(qint64 userId)
+{
+    QList<QByteArray> out;
+    if (!workstationUserTables())
+        return out;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT ID, USER_ID, PC_ID, USERNAME FROM WORKSTATION_USERS"
+                             " WHERE ?=0 OR USER_ID=? ORDER BY ID"));
+    q.addBindValue(userId);
+    q.addBindValue(userId);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        TJsonWriter w;
+        w.beginObject()
+            .field("ID", q.value(0).toLongLong())
+            .field("USER_ID", q.value(1).toLongLong())
+            .field("PC_ID", q.value(2).toLongLong())
+            .field("USERNAME", q.value(3).toString())
+            .endObject();
+        out << w.take();
+    }
+    return out;
+}
+
+qint64 TServerDatabase::addWorkstationUser(qint64 userId, qint64 pcId, const QString& name, const QByteArray& hash)
+{
+    if (!workstationUserTables())
+        return -1;
+    return insertRow("WORKSTATION_USERS", {{"USER_ID", userId},
+                                           {"PC_ID", pcId},
+                                           {"USERNAME", name},
+                                           {"PWHASH", QString::fromLatin1(hash)}});
+}
+
+bool TServerDatabase::editWorkstationUser(qint64 id, qint64 pcId, const QString& name, const QByteArray& hash)
+{
+    if (!workstationUserTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(hash.isEmpty() ? QStringLiteral("UPDATE WORKSTATION_USERS SET PC_ID=?, USERNAME=? WHERE ID=?")
+                             : QStringLiteral("UPDATE WORKSTATION_USERS SET PC_ID=?, USERNAME=?, PWHASH=? WHERE ID=?"));
+    q.addBindValue(pcId);
+    q.addBindValue(name);
+    if (!hash.isEmpty())
+        q.addBindValue(QString::fromLatin1(hash));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool TServerDatabase::deleteWorkstationUser(qint64 id)
+{
+    if (!workstationUserTables())
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM WORKSTATION_USERS WHERE ID=?"));
+    q.addBindValue(id);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
 // --- Events ----------------------------------------------------------------------------------
+
+namespace {
+// "dd.MM.yyyy HH:mm:ss" -> "yyyy-MM-dd HH:mm:ss"; other texts stay as they are.
+QString sortableTime(const QString& t)
+{
+    if (t.size() < 10 || t.at(2) != QLatin1Char('.') || t.at(5) != QLatin1Char('.'))
+        return t;
+    return t.mid(6, 4) + QLatin1Char('-') + t.mid(3, 2) + QLatin1Char('-') + t.left(2) + t.mid(10);
+}
+} // namespace
+
+bool TServerDatabase::historyTables()
+{
+    if (m_historyTables)
+        return true;
+    QSqlQuery old(m_db);
+    const bool hadEvents = old.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='EVENTS'")) &&
+                           old.next();
+    old.finish();
+    m_historyTables = transaction([&] {
+        bool ok = exec(QStringLiteral(
+                      "CREATE TABLE IF NOT EXISTS HISTORY (ID INTEGER PRIMARY KEY, TS TEXT NOT NULL,"
+                      " KIND INTEGER NOT NULL, ID_CONTROLLER INTEGER NOT NULL DEFAULT 0,"
+                      " ID_USER INTEGER NOT NULL DEFAULT 0, CARD INTEGER NOT NULL DEFAULT 0,"
+                      " READER INTEGER NOT NULL DEFAULT 0, CARDSTATE INTEGER NOT NULL DEFAULT 0,"
+                      " DIRECTION INTEGER NOT NULL DEFAULT 0, HAND INTEGER NOT NULL DEFAULT 0,"
+                      " VALUE INTEGER NOT NULL DEFAULT 0, ID_ADMIN INTEGER NOT NULL DEFAULT 0)")) &&
+                  exec(QStringLiteral("CREATE INDEX IF NOT EXISTS HISTORY_KIND_TS ON HISTORY (KIND, TS)")) &&
+                  exec(QStringLiteral("CREATE INDEX IF NOT EXISTS HISTORY_USER_TS ON HISTORY (ID_USER, TS)")) &&
+                  exec(QStringLiteral("CREATE TABLE IF NOT EXISTS LEAVE_REASONS (ID_LOG INTEGER PRIMARY KEY,"
+                                      " REASON TEXT NOT NULL, CHANGED TEXT NOT NULL)"));
+        if (ok && hadEvents)
+            // Card reads of an older database, their times made sortable.
+            ok = exec(QStringLiteral(
+                     "INSERT INTO HISTORY (TS, KIND, ID_CONTROLLER, ID_USER, CARD, READER, CARDSTATE, DIRECTION)"
+                     " SELECT substr(TIME,7,4)||'-'||substr(TIME,4,2)||'-'||substr(TIME,1,2)||substr(TIME,11),"
+                     " 1, ifnull(ID_CONTROLLER,0), ifnull(ID_USER,0), ifnull(CARD,0), ifnull(READER,0),"
+                     " ifnull(CARDSTATE,0), ifnull(DIRECTION,0) FROM EVENTS ORDER BY ID")) &&
+                 exec(QStringLiteral("DROP TABLE EVENTS"));
+        return ok;
+    });
+    return m_historyTables;
+}
 
 bool TServerDatabase::addEvents(const QList<TEventRow>& rows)
 {
     if (rows.isEmpty())
         return true;
-    QVariantList time, ctrl, user, card, reader, state, dir;
+    if (!historyTables())
+        return false;
+    QVariantList time, kind, ctrl, user, card, reader, state, dir, hand, value, admin;
     for (const TEventRow& r : rows) {
-        time << r.time;
+        time << sortableTime(r.time);
+        kind << int(r.kind);
         ctrl << r.controller;
         user << r.user;
         card << r.card;
         reader << r.reader;
         state << r.cardState;
         dir << r.direction;
+        hand << r.hand;
+        value << r.value;
+        admin << r.admin;
     }
     return transaction([&] {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("INSERT INTO EVENTS (TIME, ID_CONTROLLER, ID_USER, CARD, READER,"
-                                 " CARDSTATE, DIRECTION) VALUES (?,?,?,?,?,?,?)"));
-        for (const QVariantList* l : {&time, &ctrl, &user, &card, &reader, &state, &dir})
+        q.prepare(QStringLiteral("INSERT INTO HISTORY (TS, KIND, ID_CONTROLLER, ID_USER, CARD, READER,"
+                                 " CARDSTATE, DIRECTION, HAND, VALUE, ID_ADMIN) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        for (const QVariantList* l : {&time, &kind, &ctrl, &user, &card, &reader, &state, &dir, &hand, &value, &admin})
             q.addBindValue(*l);
         if (!q.execBatch()) {
             qCWarning(lcServerDb) << "events not written:" << q.lastError().text();
@@ -1031,15 +1247,25 @@ bool TServerDatabase::addEvents(const QList<TEventRow>& rows)
 qint64 TServerDatabase::eventCount()
 {
     QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT count(*) FROM EVENTS")) && q.next())
+    if (historyTables() && q.exec(QStringLiteral("SELECT count(*) FROM HISTORY WHERE KIND = 1")) && q.next())
+        return q.value(0).toLongLong();
+    return 0;
+}
+
+qint64 TServerDatabase::historyCount()
+{
+    QSqlQuery q(m_db);
+    if (historyTables() && q.exec(QStringLiteral("SELECT count(*) FROM HISTORY")) && q.next())
         return q.value(0).toLongLong();
     return 0;
 }
 
 void TServerDatabase::pruneEvents(qint64 keep)
 {
+    if (!historyTables())
+        return;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM EVENTS WHERE ID <= (SELECT max(ID) FROM EVENTS) - ?"));
+    q.prepare(QStringLiteral("DELETE FROM HISTORY WHERE ID <= (SELECT max(ID) FROM HISTORY) - ?"));
     q.addBindValue(keep);
     if (!q.exec())
         qCWarning(lcServerDb) << "old events not deleted:" << q.lastError().text();

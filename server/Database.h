@@ -32,7 +32,16 @@ struct TOperatorRow {
     QByteArray passwordHash;
 };
 
-// One card read as written to the event table.
+// What a row of the history table records.
+enum class THistoryKind {
+    CardRead = 1,     // a card at a reader (or a pass entered by hand, `hand` 1)
+    LinkChange = 2,   // a controller lost (value 0) or regained (value 2) its link
+    Temperature = 3,  // a thermometer reading: reader = thermometer 1 or 2, value = hundredths of a degree
+    DigitalInput = 4, // inputs changed: reader = the input that changed (1-4), value = all four as bits
+    Audit = 5,        // an operator's change: admin = the operator, value = the audit code (LOG_FUNC)
+};
+
+// One event as written to the history table (card reads unless kind says otherwise).
 struct TEventRow {
     QString time; // "dd.MM.yyyy HH:mm:ss"
     qint64 controller = 0;
@@ -41,6 +50,10 @@ struct TEventRow {
     int reader = 0;
     int cardState = 0;
     int direction = 0;
+    THistoryKind kind = THistoryKind::CardRead;
+    int hand = 0;     // 1: entered by hand (official start or end of the day)
+    qint64 value = 0; // see THistoryKind
+    qint64 admin = 0;
 };
 
 class TServerDatabase {
@@ -96,6 +109,22 @@ public:
     int checkUserExists(qint64 id, const QString& screenName, qint64 card,
                         const QString& plate, qint64 extId);
     bool setUserCard(qint64 id, qint64 card);
+    // One card's access on one controller, as a card operation leaves it.
+    struct TCardAccess {
+        qint64 user = 0;
+        qint64 controller = 0;
+        qint64 card = 0;
+        int timeZone = 1;
+        bool reader1 = false;
+        bool reader2 = false;
+        bool abonament1 = false;
+        bool abonament2 = false;
+    };
+    // Enrolment and update: stores the row (replacing the holder's row for that controller).
+    bool setCardAccess(const TCardAccess& a);
+    // Deletion: the holder's row for the controller; for holder 0 (a holder
+    // deleted) every row of that card on the controller.
+    bool removeCardAccess(qint64 user, qint64 controller, qint64 card);
     // The same card on every controller: one TCard object per controller.
     QList<QByteArray> cardList(qint64 userId);
     // Light rows for the simulator: ID, names, card, department.
@@ -137,6 +166,40 @@ public:
     QList<QByteArray> jobPositionList();
     QList<QByteArray> scheduleList();
     QList<QByteArray> workstationList();
+    // A holder's accounts on workstations (USER_ID 0: every account). The
+    // password is kept only as its hash and never answered.
+    QList<QByteArray> workstationUsers(qint64 userId);
+    qint64 addWorkstationUser(qint64 userId, qint64 pcId, const QString& name, const QByteArray& hash);
+    // An empty hash keeps the password the account had.
+    bool editWorkstationUser(qint64 id, qint64 pcId, const QString& name, const QByteArray& hash);
+    bool deleteWorkstationUser(qint64 id);
+
+    // --- Departments, job positions (DatabaseDepartments.cpp) ----------------------
+    // Replaces the department tree by a tree text as the client sends it
+    // (DEPARTMENTS_CHR: nodes in tree order, the first the top with PARENT_ID
+    // -1, every other naming an earlier node's department). A node without
+    // COST_CENTER and TYPE keeps those its department had. Card holders of
+    // departments no longer in the tree move to department 0; their IDs are
+    // added to moved. False with a reason, changing nothing, when the text is
+    // not such a tree.
+    bool saveDepartmentTree(const QString& treeText, QList<qint64>* moved, QString* why);
+    bool departmentExists(qint64 id);
+    // Moves the user into (add) or out of (to 0) the department; false when
+    // the user or the department is unknown, or the user is not in it.
+    bool moveUserDepartment(qint64 user, qint64 department, bool add);
+    bool setUserJobPosition(qint64 user, qint64 position);
+    // {"ID_DEPARTMENT","ID_SCHEDULE"} of every shift allowed per department.
+    QList<QByteArray> departmentScheduleList();
+    bool moveDepartmentSchedule(qint64 department, qint64 schedule, bool add);
+    // The access template of each listed department.
+    bool setDepartmentTemplate(const QList<qint64>& departments, qint64 templateId);
+    qint64 departmentTemplate(qint64 department);
+    qint64 addJobPosition(const QString& name);
+    bool renameJobPosition(qint64 id, const QString& name);
+    // Moves the position to place order (from 0) of the list; the others keep their order.
+    bool moveJobPosition(qint64 id, qint64 order);
+    // Deletes the position; its holders (IDs added to moved) get position 0.
+    bool deleteJobPosition(qint64 id, QList<qint64>* moved);
 
     // --- Scheduled outputs, remote openings, workstations -------------------------
     // A weekly schedule that keeps relays of a controller on (times "hh:mm:ss").
@@ -188,10 +251,19 @@ public:
     bool assignZoneController(qint64 zone, qint64 controller, bool member);
 
     // --- Events -----------------------------------------------------------------
+    // The history table HISTORY keeps every kind of event (THistoryKind) with
+    // its time as "yyyy-MM-dd HH:mm:ss" (sortable), indexed by kind and time
+    // and by user and time; LEAVE_REASONS keeps the reason typed for an
+    // absence, by the history ID of the exit that started it.
     bool addEvents(const QList<TEventRow>& rows);
+    // Card reads stored.
     qint64 eventCount();
+    // Rows of the history of every kind.
+    qint64 historyCount();
     // Deletes all but the newest keep events (load tests would fill the disk).
     void pruneEvents(qint64 keep);
+    // Makes the history tables (also in older databases, whose card reads move over).
+    bool historyTables();
 
     // --- Demo data helpers --------------------------------------------------------
     // Plain inserts by column name (names from the caller's fixed code).
@@ -205,6 +277,16 @@ private:
     // Makes the tables of time zones, templates and zones in older databases too.
     bool accessTables();
     bool m_accessTables = false;
+    // Makes the table of card access per controller in older databases too.
+    bool cardTables();
+    bool m_cardTables = false;
+    // Makes the tables of department shifts and templates in older databases too.
+    bool departmentTables();
+    bool m_departmentTables = false;
+    bool m_historyTables = false;
+    // Makes the table of workstation accounts in older databases too.
+    bool workstationUserTables();
+    bool m_workstationUserTables = false;
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;

@@ -55,14 +55,15 @@ struct Ctrl {
     const char* ip;
     bool thermometers;
     bool inputs;
+    bool worktime = true; // its readers count for working time
 };
 const Ctrl kControllers[] = {
     {"Главен вход", "192.168.1.101", false, true},
-    {"Паркинг", "192.168.1.102", false, false},
+    {"Паркинг", "192.168.1.102", false, false, false},
     {"Склад", "192.168.1.103", true, false},
     {"Цех 1", "192.168.1.104", true, true},
     {"Офис етаж 2", "192.168.1.105", false, false},
-    {"Сървърно помещение", "192.168.1.106", true, true},
+    {"Сървърно помещение", "192.168.1.106", true, true, false},
 };
 
 // A simple portrait: coloured background, head and shoulders.
@@ -178,8 +179,9 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
                                 {"RFID_2", 0},
                                 {"RFID_1_DESCRIPTION", QStringLiteral("Вход")},
                                 {"RFID_2_DESCRIPTION", QStringLiteral("Изход")},
-                                {"RFID_1_WORKTIME", 1},
-                                {"RFID_2_WORKTIME", 1},
+                                // The parking and the server room do not count for working time.
+                                {"RFID_1_WORKTIME", c.worktime ? 1 : 0},
+                                {"RFID_2_WORKTIME", c.worktime ? 1 : 0},
                                 {"RELAY_1_DESCRIPTION", QStringLiteral("Брава")},
                                 {"INPUT_1_DESCRIPTION", c.inputs ? QStringLiteral("Врата") : QString()},
                                 {"INPUT_2_DESCRIPTION", c.inputs ? QStringLiteral("Бутон") : QString()},
@@ -200,6 +202,11 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
         ins("SCHEDULES", {{"ID", 4}, {"NAME", QStringLiteral("Нощна смяна")},
                           {"STARTTIME", "22:00:00"}, {"ENDTIME", "06:00:00"},
                           {"REST_START", QVariant()}, {"REST_END", QVariant()}});
+        // Shifts the production departments may be given automatically.
+        for (int dept : {4, 5, 6})
+            for (int shift : {2, 3, 4})
+                good &= db.moveDepartmentSchedule(dept, shift, true);
+        good &= db.moveDepartmentSchedule(1, 1, true);
         ins("WORKSTATIONS", {{"ID", 1}, {"NAME", QStringLiteral("RECEPTION-PC")},
                              {"DESCRIPTION", QStringLiteral("Рецепция")},
                              {"IP", QStringLiteral("192.168.1.20")}});
@@ -306,7 +313,10 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
                 card = 1000000 + qint64(rnd.bounded(15000000));
             while (cards.contains(card));
             cards.insert(card);
-            const int dept = 1 + int(rnd.bounded(nDept - 1));
+            // A few newcomers are not yet in a department or without a job position.
+            // (The draws are made for them too, so everyone else stays as before.)
+            const int drawnDept = 1 + int(rnd.bounded(nDept - 1));
+            const int dept = i % 25 == 24 ? 0 : drawnDept;
             const bool withPicture = i % 3 == 0;
             const bool jpeg = i % 15 != 0; // a few BMP pictures too
             const QDate hired = QDate(2015, 1, 1).addDays(rnd.bounded(3000));
@@ -320,7 +330,10 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
                 {"MANDATORY_INFO", screen},
                 {"ADDITIONAL_INFO", i % 7 == 0 ? QStringLiteral("Временен пропуск") : QString()},
                 {"ID_DEPARTMENT", dept},
-                {"ID_JOB_POSITION", 1 + int(rnd.bounded(nPos))},
+                {"ID_JOB_POSITION", [&] {
+                     const int drawn = 1 + int(rnd.bounded(nPos));
+                     return i % 30 == 17 ? 0 : drawn;
+                 }()},
                 {"CARD", card},
                 {"DIRECTION", int(rnd.bounded(2))},
                 {"PERSONAL_CARD_ID", QString::number(640000000 + rnd.bounded(9999999))},
@@ -330,6 +343,7 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
                 {"IMG_TS", withPicture ? QString::number(1700000000 + i) : QStringLiteral("0")},
                 {"IMG_EXT", withPicture ? QString::fromLatin1(jpeg ? "jpg" : "bmp") : QString()},
                 {"ENABLED", i % 40 == 39 ? 0 : 1},
+                {"ABONAMENT_ENABLED", i % 12 == 5 ? 1 : 0},
                 {"KOEF", 1.0},
                 {"LICENSE_PLATE", i % 5 == 0 ? QStringLiteral("СА%1ВК").arg(1000 + i) : QString()},
                 {"EXT_ID", 0},

@@ -4,6 +4,9 @@
 #include "wire/Protocol.h"
 
 #include "Database.h"
+#include "History.h"
+#include "HistoryQueries6.h"
+#include "HistoryQueries7.h"
 #include "model/ControllerSetup.h"
 #include "Passwords.h"
 #include "Server.h"
@@ -281,9 +284,43 @@ void scheduleOutputs(TRequestContext& c)
     }
 }
 
+// A holder's accounts on workstations: CMD 0 lists those of USER_ID, 1 to 3
+// add, edit and delete with the right to manage holders. A password is stored
+// only as its hash and never answered; editing with an empty one keeps it.
 void workstationUsers(TRequestContext& c)
 {
-    if (c.num("CMD") != 0 || !c.req.uid.startsWith(QLatin1String(Uid::workstationuser_list))) {
+    static const char* const kUids[] = {Uid::workstationuser_list, Uid::workstationuser_add,
+                                        Uid::workstationuser_edit, Uid::workstationuser_delete};
+    const qint64 cmd = c.num("CMD");
+    if (cmd < 0 || cmd > 3 || !c.req.uid.toLower().startsWith(QLatin1String(kUids[cmd]))) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    if (cmd == 0) {
+        c.answer(c.db().workstationUsers(c.num("USER_ID")));
+        return;
+    }
+    if (!c.session.hasRight(rightManageUsers)) {
+        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "lacks right" << int(rightManageUsers)
+                                              << "for" << c.req.uid;
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const QString name = c.text("USERNAME").trimmed();
+    const QString password = c.text("PASSWORD");
+    bool done = false;
+    if (cmd == 3) {
+        done = c.db().deleteWorkstationUser(c.num("ID"));
+    } else if (!name.isEmpty() && c.num("USER_ID") > 0 && c.num("PC_ID") > 0) {
+        const QByteArray hash = password.isEmpty() ? QByteArray() : Passwords::hash(password);
+        if (!password.isEmpty() && hash.isEmpty())
+            done = false;
+        else if (cmd == 1)
+            done = !hash.isEmpty() && c.db().addWorkstationUser(c.num("USER_ID"), c.num("PC_ID"), name, hash) > 0;
+        else
+            done = c.db().editWorkstationUser(c.num("ID"), c.num("PC_ID"), name, hash);
+    }
+    if (!done) {
         c.error(kErrorInvalidOperation);
         return;
     }
@@ -361,7 +398,9 @@ void checkUserExists(TRequestContext& c)
     c.answer({object([&](TJsonWriter& w) { w.field("RESULT", result); })});
 }
 
-// Card operations: the card a user holds follows the enrolments and updates.
+// Card operations: the card a user holds follows the enrolments and updates,
+// and each entry leaves the card's access on its controller (readers, time
+// zone, subscription readers) for getcardlist. A deletion withdraws it.
 void cardOperation(TRequestContext& c)
 {
     const JsonValue list = c.qry["CARD_OPERATION"];
@@ -369,17 +408,52 @@ void cardOperation(TRequestContext& c)
         c.error(kErrorInvalidOperation);
         return;
     }
+    const bool remove = c.req.exe == 18;
     bool changed = false;
     for (const JsonValue e : list) {
         const qint64 user = e["ID_USER"].toInt64(0, 0);
+        const qint64 controller = e["ID_CONTROLLER"].toInt64(0, 0);
+        if (remove) {
+            c.db().removeCardAccess(user, controller, e["CARDOLD"].toInt64(0, 0));
+        } else if (user > 0) {
+            TServerDatabase::TCardAccess a;
+            a.user = user;
+            a.controller = controller;
+            a.card = e["CARDNEW"].toInt64(0, 0);
+            a.timeZone = int(qBound(qint64(1), e["TIMEZONE"].toInt64(1, 1), qint64(16)));
+            a.reader1 = e["RFID_1"].toInt64(0, 0) != 0;
+            a.reader2 = e["RFID_2"].toInt64(0, 0) != 0;
+            a.abonament1 = e["ABONAMENT1"].toInt64(0, 0) != 0;
+            a.abonament2 = e["ABONAMENT2"].toInt64(0, 0) != 0;
+            c.db().setCardAccess(a);
+        }
         if (user <= 0)
             continue;
-        const qint64 card = c.req.exe == 18 ? 0 : e["CARDNEW"].toInt64(0, 0);
+        const qint64 card = remove ? 0 : e["CARDNEW"].toInt64(0, 0);
         changed |= c.db().setUserCard(user, card);
     }
     if (changed)
         emit c.server.usersChanged();
     c.answer({}, list.size());
+}
+
+// A card held to a controller's reader: the simulated installation reads a
+// card no holder has yet.
+void scanCard(TRequestContext& c)
+{
+    const qint64 id = c.num("ID_CONTROLLER");
+    const qint64 reader = c.num("ID_READER");
+    bool known = false;
+    for (const auto& b : c.db().controllerBriefs())
+        known = known || b.id == id;
+    if (!known || reader < 1 || reader > 2) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    const quint32 card = c.server.simulator().freshCard();
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "read card" << card << "at reader" << reader
+                                       << "of controller" << id;
+    c.answer({object([&](TJsonWriter& w) { w.field("CARD", qint64(card)); })});
 }
 
 // A relay opened from a client: logged and stored for the remote-opening
@@ -787,6 +861,175 @@ void zoneChange(TRequestContext& c)
     c.answer({});
 }
 
+// --- History reports ---------------------------------------------------------------------
+
+// A report read from the history; a request whose values fail the checks gets error 5.
+void historyReport(TRequestContext& c,
+                   std::optional<QList<QByteArray>> (*read)(TServerDatabase&, const JsonValue&))
+{
+    const auto body = read(c.db(), c.qry);
+    if (!body) {
+        qCWarning(lcServerRequests).noquote() << "report" << c.req.uid << "refused: unreadable filter";
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    c.answer(*body, body->size());
+}
+
+void setLeaveReason(TRequestContext& c)
+{
+    if (!History::SetReason(c.db(), c.qry)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "set the reason of absence" << c.num("ID_LOG");
+    c.answer({});
+}
+
+// --- Departments and job positions --------------------------------------------------------
+
+// Card holders whose department or job position changed: every signed-in
+// client (the one that asked too, its window waits for it) gets the new record.
+void pushUserChanges(TRequestContext& c, const QList<qint64>& users)
+{
+    for (qint64 id : users) {
+        const QByteArray record = c.db().userJson(id, false);
+        if (record.isEmpty())
+            continue;
+        c.server.pushToSignedIn(PushFrame(2, 2, {object([&](TJsonWriter& w) { w.field("CMD", c.req.exe); }), record}));
+    }
+    if (!users.isEmpty())
+        emit c.server.usersChanged();
+}
+
+// IDs joined by "," (blanks around them allowed); nothing when the text is not such a list.
+std::optional<QList<qint64>> idList(const QString& text)
+{
+    QList<qint64> out;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok || id < 0)
+            return std::nullopt;
+        out << id;
+    }
+    return out;
+}
+
+// 88 saves the tree; 89 deletes a department: the tree without it, with the
+// department and its direct children named (their holders move to department 0).
+void departmentChange(TRequestContext& c)
+{
+    if (c.req.exe == 89 && (!idList(c.text("ID_CHILDREN_DELETED")) || c.num("ID_DEPARTMENT_DELETED") < 0)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    QList<qint64> moved;
+    QString why;
+    if (!c.db().saveDepartmentTree(c.text("DEPARTMENTS_CHR"), &moved, &why)) {
+        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "sent a department tree that was refused:"
+                                              << why;
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName()
+                                       << (c.req.exe == 89 ? "deleted department" : "changed the departments")
+                                       << (c.req.exe == 89 ? c.num("ID_DEPARTMENT_DELETED") : 0);
+    c.answer({});
+    pushUserChanges(c, moved);
+}
+
+void departmentUserMove(TRequestContext& c)
+{
+    const qint64 user = c.num("ID_USER");
+    const qint64 operation = c.num("OPERATION");
+    if ((operation != 0 && operation != 1) ||
+        !c.db().moveUserDepartment(user, c.num("ID_DEPARTMENT"), operation == 1)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    c.answer({});
+    pushUserChanges(c, {user});
+}
+
+void departmentSchedules(TRequestContext& c)
+{
+    if (c.req.exe == 106) {
+        const qint64 operation = c.num("OPERATION");
+        if ((operation != 0 && operation != 1) ||
+            !c.db().moveDepartmentSchedule(c.num("ID_DEPARTMENT"), c.num("ID_SCHEDULE"), operation == 1)) {
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        c.answer({});
+        return;
+    }
+    c.answer(c.db().departmentScheduleList());
+}
+
+void reschedule(TRequestContext& c)
+{
+    const qint64 days = c.num("DAYS");
+    if (days < 1 || days > 99) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "recomputed the shifts of" << days << "days";
+    c.answer({});
+}
+
+void templateAccessSet(TRequestContext& c)
+{
+    const auto departments = idList(c.text("DEPT_USER"));
+    const qint64 id = c.num("ID");
+    if (c.num("CMD") != 0 || !departments || departments->isEmpty() || !c.db().templateExists(id) ||
+        !c.db().setDepartmentTemplate(*departments, id)) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "gave template" << id << "to departments"
+                                       << c.text("DEPT_USER");
+    c.answer({});
+}
+
+void jobPositionChange(TRequestContext& c)
+{
+    const qint64 id = c.num("ID_JOB_POSITION");
+    QList<qint64> moved;
+    bool done = false;
+    switch (c.req.exe) {
+    case 117: {
+        const QString name = c.text("DESCRIPTION");
+        done = !name.trimmed().isEmpty() && name.size() <= 200 && c.db().addJobPosition(name) > 0;
+        break;
+    }
+    case 118: {
+        // A name renames; without one the position moves to ORDER_ID.
+        const QString name = c.text("DESCRIPTION");
+        done = name.trimmed().isEmpty() ? c.db().moveJobPosition(id, c.num("ORDER_ID"))
+                                        : name.size() <= 200 && c.db().renameJobPosition(id, name);
+        break;
+    }
+    case 119:
+        done = c.db().deleteJobPosition(id, &moved);
+        break;
+    case 120:
+        done = c.db().setUserJobPosition(c.num("ID_USER"), id);
+        if (done)
+            moved << c.num("ID_USER");
+        break;
+    default:
+        break;
+    }
+    if (!done) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "changed job positions:" << c.req.uid;
+    c.answer({});
+    pushUserChanges(c, moved);
+}
+
 } // namespace
 
 TRequestHandlers::TRequestHandlers(TStandInServer& server) : m_server(server)
@@ -830,6 +1073,7 @@ void TRequestHandlers::installAll()
     add(17, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(18, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(23, {Uid::cardoperation}, true, rightRemoteOpening, relayOpen);
+    add(84, {Uid::scan_card}, true, rightManageUsers, scanCard);
     // Scheduled outputs.
     add(97, {Uid::schedule_output_list}, true, 0, scheduleOutputs);
     add(98, {Uid::schedule_output_add}, true, rightScheduledOutput, scheduleOutputs);
@@ -861,6 +1105,45 @@ void TRequestHandlers::installAll()
     add(104, {Uid::zone_delete}, true, rightSettingsMenu, zoneChange);
     add(105, {Uid::zone_edit}, true, rightSettingsMenu, zoneChange);
     add(112, {Uid::zone_assign_controller}, true, rightSettingsMenu, zoneChange);
+    // Reports read from the history.
+    add(32, {Uid::report_chronological}, true, rightChronologicalReport,
+        [](TRequestContext& c) { historyReport(c, History::Chronological); });
+    add(75, {Uid::report_abonamenti}, true, rightSubscriptionsReport,
+        [](TRequestContext& c) { historyReport(c, History::Subscriptions); });
+    add(76, {Uid::report_leave_reasons}, true, rightAbsenceReasonsReport,
+        [](TRequestContext& c) { historyReport(c, History::LeaveReasons); });
+    add(77, {Uid::get_leave_reasons}, true, 0, [](TRequestContext& c) { c.answer(History::KnownReasons(c.db())); });
+    add(78, {Uid::set_leave_reasons}, true, rightAbsenceReasonsReport, setLeaveReason);
+    // Employee access, event log, card trail, invalid access, card use.
+    add(116, {Uid::report_user_access}, true, rightUserAccessReport,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries6::UserAccess); });
+    add(123, {Uid::query_logs}, true, rightEventLogReport,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries6::Logs); });
+    add(51, {Uid::card_tracking}, true, rightCardTrackingReport,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries6::CardTracking); });
+    add(57, {Uid::invalid_access}, true, rightInvalidAccessReport,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries6::InvalidAccess); });
+    add(49, {Uid::card_use_times}, true, rightCardUseReport,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries6::CardUseTimes); });
+    // Passage counters, temperatures, presence in zones, remote openings.
+    add(41, {Uid::getinputcount}, true, 0, [](TRequestContext& c) { historyReport(c, HistoryQueries7::InputCounts); });
+    add(70, {Uid::temperature_list}, true, 0,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries7::Temperatures); });
+    add(113, {Uid::report_zone}, true, 0, [](TRequestContext& c) { c.answer(HistoryQueries7::ZonePresence(c.db())); });
+    add(35, {Uid::remote_relay_open}, true, 0,
+        [](TRequestContext& c) { historyReport(c, HistoryQueries7::RemoteOpenings); });
+    // Departments, job positions, department shifts and templates.
+    add(88, {Uid::department_change}, true, rightSettingsMenu, departmentChange);
+    add(89, {Uid::department_change}, true, rightSettingsMenu, departmentChange);
+    add(93, {Uid::department_user_change}, true, rightSettingsMenu, departmentUserMove);
+    add(106, {Uid::department_schedule_move}, true, rightSettingsMenu, departmentSchedules);
+    add(107, {Uid::department_schedule_list}, true, 0, departmentSchedules);
+    add(108, {Uid::reschedule}, true, rightSettingsMenu, reschedule);
+    add(111, {Uid::template_access_set}, true, rightSettingsMenu, templateAccessSet);
+    add(117, {Uid::job_position_add}, true, rightSettingsMenu, jobPositionChange);
+    add(118, {Uid::job_position_edit}, true, rightSettingsMenu, jobPositionChange);
+    add(119, {Uid::job_position_delete}, true, rightSettingsMenu, jobPositionChange);
+    add(120, {Uid::job_position_user}, true, rightSettingsMenu, jobPositionChange);
     // The picture of a user has no command code of its own.
     m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }
@@ -962,6 +1245,15 @@ void TRequestHandlers::handle(TServerSession& session, const QByteArray& frame)
     }
 
     TRequestContext ctx{m_server, session, req, qry.root()};
+    // A change that names its audit code goes to the operators' audit log.
+    if (session.signedIn() && ctx.qry["LOG_FUNC"].exists()) {
+        TEventRow audit;
+        audit.kind = THistoryKind::Audit;
+        audit.time = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        audit.admin = session.operatorId();
+        audit.value = ctx.num("LOG_FUNC");
+        m_server.database().addEvents({audit});
+    }
     try {
         entry->run(ctx);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DemoData.h"
 #include "Handlers.h"
+#include "History.h"
 #include "Passwords.h"
 #include "Session.h"
 #include "Simulator.h"
@@ -56,7 +57,8 @@ bool TStandInServer::start(QString* error)
     m_newPasswords.clear();
     if (m_db->isNew()) {
         m_newPasswords = DemoData::fill(*m_db, m_config.adminPassword, m_config.demoUsers);
-        if (m_newPasswords.isEmpty()) {
+        if (m_newPasswords.isEmpty() ||
+            !History::MakeDemo(*m_db, m_config.demoHistoryDays, QDateTime::currentDateTime())) {
             *error = QStringLiteral("the demo data could not be written");
             return false;
         }

@@ -27,6 +27,7 @@ struct TServerConfig {
     QString adminPassword;                      // set (or reset) the administrator's password
     qint64 sessionIdleMs = 30 * 60 * 1000;      // a session idle this long has expired
     int demoUsers = 300;                        // card holders made at first start
+    int demoHistoryDays = 0;                    // days of history made at first start
     int clientVariant = 0;                      // CLIENT_ID of the customer-variant answer
 };
 

@@ -1,5 +1,7 @@
 #include "Simulator.h"
 
+#include <QSet>
+
 #include "Server.h"
 #include "ServerWire.h"
 #include "wire/JsonWriter.h"
@@ -20,6 +22,18 @@ constexpr double kPictureRate = 5.0;
 // The event table keeps the newest million card reads; checked every 100,000 events.
 constexpr qint64 kKeepEvents = 1000000;
 constexpr qint64 kPruneEvery = 100000;
+
+// A history row of a device event happening now.
+TEventRow historyRow(THistoryKind kind, qint64 controller, int reader, qint64 value)
+{
+    TEventRow r;
+    r.kind = kind;
+    r.time = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    r.controller = controller;
+    r.reader = reader;
+    r.value = value;
+    return r;
+}
 
 void controllerState(TJsonWriter& w, const TServerDatabase::TControllerBrief& c, int result)
 {
@@ -84,6 +98,20 @@ void TEventSimulator::reload()
     m_stale = false;
 }
 
+quint32 TEventSimulator::freshCard()
+{
+    if (m_stale)
+        reload();
+    QSet<qint64> held;
+    for (const auto& u : m_users)
+        held.insert(u.card);
+    quint32 card = 0;
+    do
+        card = 1000000u + m_rnd.bounded(15000000u);
+    while (held.contains(card));
+    return card;
+}
+
 void TEventSimulator::tick()
 {
     if (m_rate <= kSingleEventRate) {
@@ -119,11 +147,11 @@ int TEventSimulator::generate(int n)
         QByteArray frame;
         const bool offline = m_server.controllerOnline().value(c.id, 2) == 0;
         if (offline || kind < 2)
-            frame = onlineChange(c);
+            frame = onlineChange(c, rows);
         else if (kind < 8 && c.thermometers)
-            frame = temperature(c);
+            frame = temperature(c, rows);
         else if (kind < 14 && c.digitalInputs)
-            frame = digitalInputs(c);
+            frame = digitalInputs(c, rows);
         else
             frame = cardRead(c, rows);
         m_server.pushToSignedIn(frame);
@@ -198,12 +226,13 @@ QByteArray TEventSimulator::cardRead(const TServerDatabase::TControllerBrief& c,
     return PushFrame(1, 1, {state.take(), logs.take(), ev.take()});
 }
 
-QByteArray TEventSimulator::onlineChange(const TServerDatabase::TControllerBrief& c)
+QByteArray TEventSimulator::onlineChange(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows)
 {
     auto& states = m_server.controllerOnline();
     const bool comingBack = states.value(c.id, 2) == 0;
     const int online = comingBack ? 2 : 0;
     states.insert(c.id, online);
+    rows << historyRow(THistoryKind::LinkChange, c.id, 0, online);
     TJsonWriter state;
     controllerState(state, c, online);
     TJsonWriter logs;
@@ -212,12 +241,13 @@ QByteArray TEventSimulator::onlineChange(const TServerDatabase::TControllerBrief
     return PushFrame(1, 2, {state.take(), logs.take()});
 }
 
-QByteArray TEventSimulator::temperature(const TServerDatabase::TControllerBrief& c)
+QByteArray TEventSimulator::temperature(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows)
 {
     int& t = m_temperature[c.id];
     if (t == 0)
         t = 2000 + int(m_rnd.bounded(500));
     t = qBound(1500, t + int(m_rnd.bounded(41)) - 20, 3200);
+    rows << historyRow(THistoryKind::Temperature, c.id, 1, t);
     TJsonWriter state;
     controllerState(state, c, 2);
     TJsonWriter v;
@@ -230,11 +260,13 @@ QByteArray TEventSimulator::temperature(const TServerDatabase::TControllerBrief&
     return PushFrame(6, 2, {state.take(), v.take()});
 }
 
-QByteArray TEventSimulator::digitalInputs(const TServerDatabase::TControllerBrief& c)
+QByteArray TEventSimulator::digitalInputs(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows)
 {
     int& bits = m_server.digitalInputs()[c.id];
-    const int changed = 1 << m_rnd.bounded(4);
+    const int input = int(m_rnd.bounded(4));
+    const int changed = 1 << input;
     bits ^= changed;
+    rows << historyRow(THistoryKind::DigitalInput, c.id, input + 1, bits);
     TJsonWriter empty;
     empty.beginObject().endObject();
     return PushFrame(9, 2, {InputsObject(c, bits, changed), empty.take()});

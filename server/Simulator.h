@@ -6,7 +6,7 @@
 //
 // Up to 50 events a second the timer fires once per event; above that it
 // fires every 20 ms and makes as many events as the rate asks for since the
-// start, writing the card reads of one tick to the database in one batch.
+// start, writing the events of one tick to the history in one batch.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -42,6 +42,8 @@ public:
     qint64 generated() const { return m_generated; }
     // Re-reads the card holders and controllers (after a client changed them).
     void reload();
+    // A card held to a reader at a desk: a 24-bit number no holder has.
+    quint32 freshCard();
 
     // One controller's inputs as the list answer and the pushed event carry
     // them: ID_CONTROLLER, NAME, IP and VALUES (VALUE, IS_MODIFIED, NAME per input).
@@ -50,9 +52,10 @@ public:
 private:
     void tick();
     QByteArray cardRead(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows);
-    QByteArray onlineChange(const TServerDatabase::TControllerBrief& c);
-    QByteArray temperature(const TServerDatabase::TControllerBrief& c);
-    QByteArray digitalInputs(const TServerDatabase::TControllerBrief& c);
+    // Each also adds its history row to rows.
+    QByteArray onlineChange(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows);
+    QByteArray temperature(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows);
+    QByteArray digitalInputs(const TServerDatabase::TControllerBrief& c, QList<TEventRow>& rows);
 
     TStandInServer& m_server;
     QRandomGenerator m_rnd;

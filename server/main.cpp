@@ -1,5 +1,6 @@
 // quorvel-server: the stand-in server of the installation, with demo data and
 // a simulator of card reads, controllers, thermometers and inputs.
+#include "History.h"
 #include "Server.h"
 #include "Simulator.h"
 
@@ -80,9 +81,13 @@ int main(int argc, char** argv)
     const QCommandLineOption users(QStringLiteral("demo-users"),
                                    QStringLiteral("Card holders made at first start (default 300)."),
                                    QStringLiteral("count"), QStringLiteral("300"));
+    const QCommandLineOption historyDays(
+        QStringLiteral("demo-history-days"),
+        QStringLiteral("Days of event history made at first start (default %1).").arg(History::kDefaultDemoDays),
+        QStringLiteral("days"), QString::number(History::kDefaultDemoDays));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every connection and change."));
-    p.addOptions({data, listen, port, rate, adminPassword, idle, users, verbose});
+    p.addOptions({data, listen, port, rate, adminPassword, idle, users, historyDays, verbose});
     p.process(app);
 
     QTextStream err(stderr);
@@ -112,6 +117,9 @@ int main(int argc, char** argv)
     cfg.demoUsers = p.value(users).toInt(&ok);
     if (!ok || cfg.demoUsers < 0 || cfg.demoUsers > 200000)
         return fail(QStringLiteral("--demo-users needs a number from 0 to 200000"));
+    cfg.demoHistoryDays = p.value(historyDays).toInt(&ok);
+    if (!ok || cfg.demoHistoryDays < 0 || cfg.demoHistoryDays > 3650)
+        return fail(QStringLiteral("--demo-history-days needs a number from 0 to 3650"));
     cfg.adminPassword = p.isSet(adminPassword) ? p.value(adminPassword)
                                                : qEnvironmentVariable("QUORVEL_ADMIN_PASSWORD");
     if (!p.isSet(verbose))

@@ -49,6 +49,8 @@ inline constexpr TSettingKey<qint64> WorkTimePauseAmount{"WorkTime", "Amount", 6
 inline constexpr TSettingKey<qint64> WorkTimePauseIndex{"WorkTime", "Index", 0};
 inline constexpr TSettingKey<qint64> WorkTimeUnspecifiedLow{"WorkTimeUnspecified", "Low", 480};
 inline constexpr TSettingKey<qint64> WorkTimeUnspecifiedHigh{"WorkTimeUnspecified", "High", 510};
+// [Export]: report exports to text and CSV in windows-1251 (else UTF-8 with a byte-order mark).
+inline constexpr TSettingKey<bool> ExportCp1251{"Export", "Cp1251", false};
 // [Log]
 inline constexpr TSettingKey<qint64> LogMaxLines{"Log", "MaxLines", 10000};
 // Quorvel.lang: [Lang]

@@ -163,7 +163,7 @@ public:
     // --- Departments and job positions -------------------------------------
     bool GetDepartmentStream(quint32 hndl_);
     // The tree as nodes in tree order; departments supplies COST_CENTER and
-    // TYPE of a node whose caption names one. Nothing is sent for an empty tree. [audit]
+    // TYPE of the department a node carries (by ID). Nothing is sent for an empty tree. [audit]
     bool DepartmentChange(quint32 hndl_, const QList<TReqDepartmentNode>& treeview,
                           const QList<TReqDepartmentInfo>& departments);
     // str_children: the IDs removed, joined by ",". [audit]

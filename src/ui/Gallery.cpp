@@ -21,6 +21,23 @@
 #include "ui/main/DoorActivityChart.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmUserPicture.h"
+#include "ui/reports/frmQueryChronological.h"
+#include "ui/reports/frmCardTracking.h"
+#include "ui/reports/frmCardUseTimes.h"
+#include "ui/reports/frmInvalidAccess.h"
+#include "ui/reports/frmQueryLogs.h"
+#include "ui/reports/frmQueryUserAccess.h"
+#include "ui/reports/frmInputCount.h"
+#include "ui/reports/frmReportRemoteRelayOpen.h"
+#include "ui/reports/frmReportTemperature.h"
+#include "ui/reports/frmReportZones.h"
+#include "ui/reports/engine/ReportPreviewDialog.h"
+#include "ui/users/frmDepartments.h"
+#include "ui/users/frmGroupRights.h"
+#include "ui/users/frmJobPositions.h"
+#include "ui/users/frmUsers.h"
+#include "ui/common/ResultWindow.h"
+#include "ui/users/UserAccessPage.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractButton>
@@ -36,6 +53,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
@@ -91,6 +109,77 @@ TGalleryWindow controllerEditorPage(int page)
             }};
 }
 
+// The "Хардуер" page alone, editing the first demo holder: the card, its
+// access per controller and the subscription as the server keeps them.
+class TAccessPageHost : public TResultWindow<QDialog> {
+public:
+    explicit TAccessPageHost(QWidget* parent) : TResultWindow<QDialog>(parent)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* lay = new QVBoxLayout(this);
+        m_page = new TUserAccessPage(this);
+        lay->addWidget(m_page);
+        m_page->setHostHandle(handle());
+        m_page->buildFrames();
+        m_page->prepareForEdit();
+        m_page->initSubscription();
+        resize(940, 620);
+        if (!UserList().isEmpty() && ClientThread) {
+            m_id = qint64(UserList().at(0)->ID());
+            ClientThread->GetSingleUser(handle(), m_id);
+        }
+    }
+    void onResult(const QString& name, int code) override
+    {
+        if (m_page->handleNotice(name, code) || code != 0)
+            return;
+        if (name.startsWith(QLatin1String("getsingleuser")) && SingleUser()) {
+            m_page->loadFromUser(*SingleUser());
+            ClientThread->GetUserCardList(handle(), m_id);
+        } else if (name.startsWith(QLatin1String("getcardlist"))) {
+            m_page->applyCardList();
+        }
+    }
+
+private:
+    TUserAccessPage* m_page;
+    qint64 m_id = 0;
+};
+
+// One page (1, 2 or 4) of the card-holder editor: adding a holder with what an
+// operator typed so far, or (edit) editing the first demo holder.
+TGalleryWindow userEditorPage(int page, bool edit)
+{
+    return {QStringLiteral("TfrmUsers-%1%2").arg(edit ? QStringLiteral("edit-") : QString()).arg(page),
+            [page, edit](TfrmMain& m) -> QWidget* {
+                const qint64 id = edit && !UserList().isEmpty() ? qint64(UserList().at(0)->ID()) : -1;
+                auto* w = new TfrmUsers(&m, id);
+                if (!edit) {
+                    const auto type = [w](const char* name, const QString& text) {
+                        if (auto* e = w->findChild<QLineEdit*>(QLatin1String(name)))
+                            e->setText(text);
+                    };
+                    type("eFirstName", QStringLiteral("Радослава"));
+                    type("eSurName", QStringLiteral("Георгиева"));
+                    type("eLastName", QStringLiteral("Христозова-Петрова"));
+                    type("eEGN", QStringLiteral("7501020018"));
+                    type("ePersonalCardID", QStringLiteral("645123987"));
+                    type("eEmail", QStringLiteral("r.hristozova@example.com"));
+                    type("ePhone", QStringLiteral("+359 888 123 456"));
+                    type("eLocation", QStringLiteral("Сграда А, ет. 3"));
+                    type("eLicensePlate", QStringLiteral("СА1234ВК"));
+                    type("eExtID", QStringLiteral("4000000001"));
+                    type("eNDog", QStringLiteral("2024117"));
+                    type("eTDog", QStringLiteral("безсрочен"));
+                    QImage face(300, 400, QImage::Format_RGB32);
+                    face.fill(QColor(0xD8, 0xE4, 0xF0));
+                    w->setPicture(face, QStringLiteral("png"));
+                }
+                w->showPage(page - 1);
+                return w;
+            }};
+}
+
 } // namespace
 
 QList<TGalleryWindow> GalleryWindows()
@@ -117,6 +206,89 @@ QList<TGalleryWindow> GalleryWindows()
          [](TfrmMain& m) -> QWidget* { return new TfrmScheduleEnabledOutput(&m); }},
         {QStringLiteral("TfrmOpenRemote"), [](TfrmMain& m) -> QWidget* { return new TfrmOpenRemote(&m); }},
         {QStringLiteral("TfrmWorkstations"), [](TfrmMain& m) -> QWidget* { return new TfrmWorkstations(&m); }},
+        // The demo installation's "Цех 1" (5): its holders, and the shifts it may be given.
+        {QStringLiteral("TfrmDepartments"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmDepartments(&m);
+             w->startWith(5, false);
+             return w;
+         }},
+        {QStringLiteral("TfrmDepartments-shifts"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmDepartments(&m);
+             w->startWith(5, true);
+             return w;
+         }},
+        {QStringLiteral("TfrmJobPositions"), [](TfrmMain& m) -> QWidget* { return new TfrmJobPositions(&m); }},
+        {QStringLiteral("TfrmGroupRights"), [](TfrmMain& m) -> QWidget* { return new TfrmGroupRights(&m); }},
+        // The chronological report and the leave reasons of this month, asked at once.
+        {QStringLiteral("TfrmQueryChronological"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmQueryChronological(&m, 0);
+             w->acQueryExecute();
+             return w;
+         }},
+        {QStringLiteral("TfrmQueryChronological-2"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmQueryChronological(&m, 2);
+             w->acQueryExecute();
+             return w;
+         }},
+        // Employee access, event log, card trail, invalid access and card use, asked at once.
+        {QStringLiteral("TfrmQueryUserAccess"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmQueryUserAccess(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        {QStringLiteral("TfrmQueryLogs"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmQueryLogs(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        {QStringLiteral("TfrmCardTracking"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmCardTracking(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        {QStringLiteral("TfrmInvalidAccess"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmInvalidAccess(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        {QStringLiteral("TfrmCardUseTimes"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmCardUseTimes(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        // Passage counts of the current month, asked at once.
+        {QStringLiteral("TfrmInputCount"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmInputCount(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        // The readings of the current month of every thermometer, with their chart.
+        {QStringLiteral("TfrmReportTemperature"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmReportTemperature(&m);
+             w->acQueryExecute();
+             return w;
+         }},
+        // Presence in the demo zones, asked when shown.
+        {QStringLiteral("TfrmReportZones"), [](TfrmMain& m) -> QWidget* { return new TfrmReportZones(&m); }},
+        // The report preview's first page: demo rows with totals, separators and coloured cells.
+        {QStringLiteral("TfrmReportPreview"), [](TfrmMain& m) -> QWidget* { return Report::openDemoPreview(&m); }},
+        {QStringLiteral("TfrmReportRemoteRelayOpen"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmReportRemoteRelayOpen(&m);
+             w->acQueryExecute();
+             return w;
+         }},
         {QStringLiteral("TfrmServerConnectionSettings"),
          [](TfrmMain& m) -> QWidget* {
              auto* w = new TfrmServerConnectionSettings(&m);
@@ -159,6 +331,10 @@ QList<TGalleryWindow> GalleryWindows()
              panel->activityChart()->redraw();
              return &m;
          }},
+        {QStringLiteral("TUserAccessPage"), [](TfrmMain& m) -> QWidget* { return new TAccessPageHost(&m); }},
+        userEditorPage(1, false),
+        userEditorPage(2, false),
+        userEditorPage(4, true),
         {QStringLiteral("TfrmMain-userlist"),
          [](TfrmMain& m) -> QWidget* {
              // The users as a detailed list, with the hardware group of the

@@ -9,6 +9,21 @@
 #include "ui/controllers/frmZones.h"
 #include "ui/login/frmChangePass.h"
 #include "ui/main/MainCommands.h"
+#include "ui/main/frmMain.h"
+#include "ui/reports/frmQueryChronological.h"
+#include "ui/reports/frmCardTracking.h"
+#include "ui/reports/frmCardUseTimes.h"
+#include "ui/reports/frmInvalidAccess.h"
+#include "ui/reports/frmQueryLogs.h"
+#include "ui/reports/frmQueryUserAccess.h"
+#include "ui/reports/frmInputCount.h"
+#include "ui/reports/frmReportRemoteRelayOpen.h"
+#include "ui/reports/frmReportTemperature.h"
+#include "ui/reports/frmReportZones.h"
+#include "ui/users/frmUsers.h"
+#include "ui/users/frmDepartments.h"
+#include "ui/users/frmGroupRights.h"
+#include "ui/users/frmJobPositions.h"
 
 void RegisterWindows()
 {
@@ -46,6 +61,73 @@ void RegisterWindows()
     MainWindows::add(QStringLiteral("TfrmAccessTemplateList"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmAccessTemplateList(parent); },
                       {}});
+    // Adding a card holder (no variant) or editing the holder of the current row ("edit").
+    MainWindows::add(QStringLiteral("TfrmUsers"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          if (r.variant != QLatin1String("edit"))
+                              return new TfrmUsers(parent, -1);
+                          return r.currentUser > 0 ? new TfrmUsers(parent, r.currentUser) : nullptr;
+                      },
+                      {}});
+    // Chronological ("0"), subscriptions ("1") and leave reasons ("2"). Opened
+    // from the users list's pop-up menu, the chronological window selects the
+    // first user selected in the list; so does a second opening that brings it forward.
+    static const auto firstSelected = [](const TOpenRequest& r) -> qint64 {
+        return r.selectedUsers.isEmpty() ? r.currentUser : qint64(r.selectedUsers.first());
+    };
+    MainWindows::add(QStringLiteral("TfrmQueryChronological"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          auto* w = new TfrmQueryChronological(parent, r.variant.toInt());
+                          if (w->ReportKind == 0 && r.fromUsersMenu && firstSelected(r) > 0)
+                              w->selectUser(quint64(firstSelected(r)));
+                          return w;
+                      },
+                      [](QWidget* window, const TOpenRequest& r) {
+                          if (auto* w = qobject_cast<TfrmQueryChronological*>(window); w && firstSelected(r) > 0)
+                              w->selectUser(quint64(firstSelected(r)));
+                      }});
+    // Leave reasons in real time follow the card events the main window logs.
+    TfrmMain::OnCardEvent = [](const TUser&) { TfrmQueryChronological::CardEventLogged(); };
+    // Passage counter, temperatures, zones and remote openings: modal report windows.
+    MainWindows::add(QStringLiteral("TfrmQueryUserAccess"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmQueryUserAccess(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmQueryLogs"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmQueryLogs(parent); }, {}});
+    // Opened from the users list's pop-up menu, card tracking follows the first selected user.
+    MainWindows::add(QStringLiteral("TfrmCardTracking"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          auto* w = new TfrmCardTracking(parent);
+                          if (r.fromUsersMenu && firstSelected(r) > 0)
+                              w->selectUser(quint64(firstSelected(r)));
+                          return w;
+                      },
+                      [](QWidget* window, const TOpenRequest& r) {
+                          if (auto* w = qobject_cast<TfrmCardTracking*>(window); w && firstSelected(r) > 0)
+                              w->selectUser(quint64(firstSelected(r)));
+                      }});
+    MainWindows::add(QStringLiteral("TfrmInvalidAccess"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmInvalidAccess(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmCardUseTimes"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmCardUseTimes(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmInputCount"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmInputCount(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmReportTemperature"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmReportTemperature(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmReportZones"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmReportZones(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmReportRemoteRelayOpen"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmReportRemoteRelayOpen(parent); },
+                      {}});
     MainWindows::add(QStringLiteral("TfrmZones"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmZones(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmDepartments"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmDepartments(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmJobPositions"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmJobPositions(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmGroupRights"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmGroupRights(parent); }, {}});
 }

@@ -377,18 +377,18 @@ void tst_RequestEncodings::pictureAsBase64Bmp()
 void tst_RequestEncodings::departmentTreeText()
 {
     // Top
-    //  +- A   (known department "a": cost centre and type travel with it)
+    //  +- A   (known department 2: cost centre and type travel with it)
     //  |   +- A1
-    //  +- B
+    //  +- B   (also named "A" in the list: found by ID, B keeps its own)
     const QList<TReqDepartmentNode> tree{{"Top", 1, -1}, {"A", 2, 0}, {"A1", 4, 1}, {"B", 3, 0}};
-    const QList<TReqDepartmentInfo> known{{"zz", 1, "Q"}, {"a", 7000000000LL, "X"},
-                                          {"A", 5, "second"}};
+    const QList<TReqDepartmentInfo> known{{9, "Top", 1, "Q"}, {3, "a", 5, "second"},
+                                          {2, "B", 7000000000LL, "X"}};
     const QString expected = QStringLiteral(
         R"([{"ID":0,"NAME":"Top","ID_DEPARTMENT":1,"PARENT_ID":-1},)"
         R"({"ID":0,"NAME":"A","ID_DEPARTMENT":2,"PARENT_ID":1,)"
         R"("COST_CENTER":7000000000,"TYPE":"X"},)"
         R"({"ID":0,"NAME":"A1","ID_DEPARTMENT":4,"PARENT_ID":2},)"
-        R"({"ID":1,"NAME":"B","ID_DEPARTMENT":3,"PARENT_ID":1}])");
+        R"({"ID":1,"NAME":"B","ID_DEPARTMENT":3,"PARENT_ID":1,"COST_CENTER":5,"TYPE":"second"}])");
     QCOMPARE(RequestFormat::DepartmentsChr(tree, known), expected);
 
     // Inside the query the tree is a string, escaped once more.

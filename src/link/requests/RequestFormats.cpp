@@ -123,7 +123,7 @@ QString DepartmentsChr(const QList<TReqDepartmentNode>& nodes,
         w.field("ID_DEPARTMENT", n.ID_Department);
         w.field("PARENT_ID", parent < 0 ? qint64(-1) : nodes[parent].ID_Department);
         for (const TReqDepartmentInfo& d : departments) {
-            if (d.Dept_name.compare(n.Name, Qt::CaseInsensitive) == 0) {
+            if (d.ID_Department == n.ID_Department) {
                 w.field("COST_CENTER", d.Cost_Center);
                 w.field("TYPE", d._Type);
                 break;

@@ -34,7 +34,9 @@ QString RomSetup(const QByteArray& bytes);
 // separated by CR LF; empty for a null image.
 QString PictureBase64(const QImage& image);
 // The department tree as the text of a JSON array, one object per node in
-// list order; empty when there are no nodes.
+// list order; empty when there are no nodes. COST_CENTER and TYPE come from
+// the known department with the node's ID (none: both left out), so two
+// departments of the same name keep their own cost centres.
 QString DepartmentsChr(const QList<TReqDepartmentNode>& nodes,
                        const QList<TReqDepartmentInfo>& departments);
 // True for a text made only of decimal IDs separated by commas (blanks around

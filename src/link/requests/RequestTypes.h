@@ -78,8 +78,10 @@ struct TReqDepartmentNode {
     int ParentIndex = -1;      // index of the parent node in the same list; -1 for the top node
 };
 
-// What the department tree text takes from a known department of that name.
+// What the department tree text takes from the known department a node
+// carries (matched by department ID: names need not be unique).
 struct TReqDepartmentInfo {
+    qint64 ID_Department = 0;
     QString Dept_name;
     qint64 Cost_Center = 0;
     QString _Type;
