@@ -243,5 +243,8 @@ Report::Definition TfrmReportTemperature::reportDefinition() const
         {ResStr(Rs::FamColDate), 160, Qt::AlignLeft, ColDateTime},
         {model()->headers().value(ColTemperature), 110, Qt::AlignRight, ColTemperature},
     };
+    // The chart of the readings under the table.
+    def.figure = [this](QPainter& p, const QRectF& r) { paintChart(p, r); };
+    def.figureHeight = 330;
     return def;
 }

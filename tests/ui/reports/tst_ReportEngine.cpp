@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -469,6 +470,51 @@ private slots:
         QCOMPARE(l3.rows().count(), 3);
         QCOMPARE(l3.rows().kind(0), RowKind::GroupHeader);
         QCOMPARE(l3.rows().text(2, 0), QStringLiteral("Мария"));
+    }
+
+    // A figure (the temperature chart) is painted once, under the last row,
+    // at its height; when the last page has no room for it, on a page of its own.
+    void figureAfterTheLastRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("ownPage");
+        QTest::newRow("room on the page") << 5 << false;
+        QTest::newRow("page full") << -1 << true; // as many rows as the first page holds
+    }
+    void figureAfterTheLastRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, ownPage);
+        QStandardItemModel model(200, 1);
+        for (int r = 0; r < 200; ++r)
+            model.setData(model.index(r, 0), QString::number(r));
+        Definition def;
+        def.model = &model;
+        def.columns = {{QStringLiteral("N"), 120, Qt::AlignLeft, 0}};
+        if (rows < 0) {
+            Layout probe(def);
+            probe.paginateAll();
+            rows = probe.endRow(0);
+        }
+        model.setRowCount(rows);
+        QList<std::pair<int, QRectF>> painted;
+        int currentPage = -1;
+        def.figure = [&](QPainter&, const QRectF& r) { painted.append({currentPage, r}); };
+        def.figureHeight = 330;
+        Layout layout(def);
+        layout.paginateAll();
+        const int pages = layout.pagesKnown();
+        QImage img(layout.paperSize().toSize(), QImage::Format_RGB32);
+        for (currentPage = 0; currentPage < pages; ++currentPage) {
+            QPainter p(&img);
+            layout.paintPage(p, currentPage, pages);
+        }
+        QCOMPARE(painted.size(), 1);
+        QCOMPARE(painted[0].first, pages - 1);
+        QCOMPARE(painted[0].second.height(), 330.0);
+        QVERIFY(painted[0].second.bottom() < layout.paperSize().height());
+        QCOMPARE(pages, ownPage ? 2 : 1);
+        QCOMPARE(layout.endRow(pages - 1) == layout.firstRow(pages - 1), ownPage);
     }
 
     void employeeAccessColumns()

@@ -39,6 +39,7 @@
 // screen pixel at 100 %). A4 portrait leaves about 718 units between the
 // margins, landscape about 1047.
 #include <QAbstractItemModel>
+#include <QRectF>
 #include <QDate>
 #include <QList>
 #include <QModelIndex>
@@ -47,6 +48,7 @@
 #include <QStringList>
 #include <functional>
 
+class QPainter;
 class QTableView;
 
 namespace Report {
@@ -103,6 +105,12 @@ struct Definition {
     QStringList periodLines;      // page header, centred, on every page (may be empty)
     QList<Column> columns;        // left to right
     QStringList summaryLines;     // summary band after the last row (may be empty)
+    // A picture (a chart) across the width between the margins, painted in
+    // the summary band below its lines; a new page when it does not fit on the
+    // last one. The painter's coordinates are report units; rect is the area
+    // to fill. Printed pages and PDF only: the data exports leave it out.
+    std::function<void(QPainter& painter, const QRectF& rect)> figure;
+    double figureHeight = 0;      // units; 0: no figure
     QString footerNote;           // page footer, after the product name (e.g. "Всичко 12")
     Orientation orientation = Orientation::Automatic;
     int groupCaptionColumn = 0;   // model column that holds a GroupHeader row's caption

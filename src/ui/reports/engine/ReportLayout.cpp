@@ -254,7 +254,10 @@ double Layout::rowsBottom() const
 
 double Layout::summaryHeight() const
 {
-    return m_def.summaryLines.isEmpty() ? 0.0 : m_def.summaryLines.size() * m_lineH + 4;
+    double h = m_def.summaryLines.isEmpty() ? 0.0 : m_def.summaryLines.size() * m_lineH + 4;
+    if (m_def.figure && m_def.figureHeight > 0)
+        h += std::min(m_def.figureHeight, rowsBottom() - rowsTop(1)) + 4;
+    return h;
 }
 
 bool Layout::paginate(int maxRows)
@@ -415,6 +418,16 @@ void Layout::paintPage(QPainter& p, int page, int pageCount) const
         for (const QString& line : m_def.summaryLines) {
             p.drawText(QRectF(left, y, width, m_lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += m_lineH;
+        }
+        if (m_def.figure && m_def.figureHeight > 0) {
+            y += 4;
+            const QRectF area(left, y, width, std::min(m_def.figureHeight, rowsBottom() - y));
+            if (area.height() > 0) {
+                p.save();
+                p.setClipRect(area);
+                m_def.figure(p, area);
+                p.restore();
+            }
         }
     }
     // Page footer.
