@@ -1064,6 +1064,8 @@ void TRequestHandlers::installAll()
     // Users.
     add(224, {Uid::userlist}, true, 0, userList);
     add(230, {Uid::getsingleuser}, true, 0, singleUser);
+    // The next planned shifts of a holder: this server keeps no day plans, so none.
+    add(199, {Uid::get_single_user_schedule}, true, 0, [](TRequestContext& c) { c.answer({}); });
     add(231, {Uid::getcardlist}, true, 0, userCards);
     add(228, {Uid::addedituser}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, true); });
     add(229, {Uid::addedituser}, true, rightManageUsers, [](TRequestContext& c) { saveUser(c, false); });

@@ -334,6 +334,7 @@ QList<TGalleryWindow> GalleryWindows()
         {QStringLiteral("TUserAccessPage"), [](TfrmMain& m) -> QWidget* { return new TAccessPageHost(&m); }},
         userEditorPage(1, false),
         userEditorPage(2, false),
+        userEditorPage(1, true),
         userEditorPage(4, true),
         {QStringLiteral("TfrmMain-userlist"),
          [](TfrmMain& m) -> QWidget* {

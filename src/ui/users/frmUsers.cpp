@@ -256,6 +256,7 @@ TfrmUsers::TfrmUsers(QWidget* parent, qint64 id)
         m_access->prepareForEdit();
     }
     ui->PageControl->setCurrentIndex(PageUser);
+    ui->gbSchedule->setVisible(false); // until the holder's next shifts arrive
     showPicture();
     applyClientVariant();
     m_access->initSubscription();
@@ -545,6 +546,7 @@ void TfrmUsers::showSchedule()
             e->clear();
             e->setVisible(false);
         }
+    ui->gbSchedule->setVisible(!rows.isEmpty());
     const QDate today = QDate::currentDate();
     for (int i = 0; i < rows.size(); ++i) {
         const TSingleUserSchedule* s = list.at(i);
