@@ -194,7 +194,7 @@ TfrmUsers::TfrmUsers(QWidget* parent, qint64 id)
     connect(ui->eMandatoryInfo, &QLineEdit::textEdited, this, [this] { m_screenNameEdited = true; });
 
     // The personal-number check when one of its fields is left.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old == ui->eEGN || old == ui->eExtID || old == ui->eTab)
             checkEgnOnLeave(now);
     });
@@ -269,6 +269,7 @@ TfrmUsers::TfrmUsers(QWidget* parent, qint64 id)
 
 TfrmUsers::~TfrmUsers()
 {
+    disconnect(m_focusWatch);
     Closing = true;
     if (m_saving)
         CloseProgressNotice();

@@ -172,6 +172,9 @@ private:
     QString fPictureExtension;
     bool Broadcasted = false;
     bool Closing = false;
+    // The application-wide focus watch of the personal-number check; cut in
+    // the destructor, before the dialog's own teardown moves the focus.
+    QMetaObject::Connection m_focusWatch;
     bool gotSingleUser = false;
     bool gotUserPic = false;
     bool gotCardController = false;

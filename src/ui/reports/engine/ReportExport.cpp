@@ -734,18 +734,18 @@ void ExportJob::start()
     if (!begin())
         return;
     // The first slice is one unit of rows, so progress (and a cancel) comes at once.
-    auto tick = std::make_shared<std::function<void()>>();
-    auto first = std::make_shared<bool>(true);
-    *tick = [this, tick, first] {
-        if (m_ended)
-            return;
-        const int budget = *first ? 0 : 30;
-        *first = false;
-        if (step(budget))
-            return;
-        QTimer::singleShot(0, this, *tick);
-    };
-    QTimer::singleShot(0, this, *tick);
+    m_firstSlice = true;
+    QTimer::singleShot(0, this, &ExportJob::nextSlice);
+}
+
+void ExportJob::nextSlice()
+{
+    if (m_ended)
+        return;
+    const int budget = m_firstSlice ? 0 : 30;
+    m_firstSlice = false;
+    if (!step(budget))
+        QTimer::singleShot(0, this, &ExportJob::nextSlice);
 }
 
 bool ExportJob::runToEnd()

@@ -82,6 +82,8 @@ Q_SIGNALS:
 private:
     bool begin();
     bool step(int budgetMs);
+    // One slice on the event loop; schedules the next until the job ends.
+    void nextSlice();
     void end(bool ok);
 
     const Definition& m_def;
@@ -92,6 +94,7 @@ private:
     bool m_running = false;
     bool m_cancelled = false;
     bool m_ended = false;
+    bool m_firstSlice = true;
 };
 
 } // namespace Report
