@@ -533,6 +533,20 @@ const TResText kTexts[] = {
     {Rs::RemoteUnknownOperator, "TfrmReportRemoteRelayOpen", "RemoteUnknownOperator", "изтрит/неизвестен"},
     {Rs::RemoteTitle, "TfrmReportRemoteRelayOpen", "RemoteTitle", "Справка Дистанционно отваряне"},
 
+    // Shifts, rest intervals and holidays
+
+    // Employee schedules and templates
+
+    // Work-time report
+
+    // Operators, rights and relay permissions
+
+    // E-mail reports, backup and restore
+
+    // Snapshot viewer and camera settings
+
+    // Camera link
+
 };
 
 ResStrings::Source& source()

@@ -540,6 +540,20 @@ enum : quint32 {
     RemoteUnknownOperator = 2369,
     RemoteTitle = 2370,
 
+    // Shifts, rest intervals and holidays (2400-2499)
+
+    // Employee schedules and templates (2500-2599)
+
+    // Work-time report (2600-2699)
+
+    // Operators, rights and relay permissions (2700-2799)
+
+    // E-mail reports, backup and restore (2800-2899)
+
+    // Snapshot viewer and camera settings (2900-2999)
+
+    // Camera link (3000-3049)
+
 };
 } // namespace Rs
 
