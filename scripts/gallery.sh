@@ -9,6 +9,10 @@
 # LANGUAGE is the number of the interface language (0 Bulgarian, 1 English,
 # 2 Romanian, 3 Greek, 4 Macedonian, 5 German), chosen in the sign-in window.
 #
+# GALLERY_BRANDING=FOLDER puts a branding bundle built from FOLDER (for example
+# branding/demo) in the program folder; GALLERY_ONLY="TAboutBox ..." photographs
+# only those windows besides the sign-in and main windows.
+#
 # QT_QPA_PLATFORM decides where the windows are drawn (offscreen in the tests;
 # under xvfb-run they are drawn by a real X server).
 set -euo pipefail
@@ -47,5 +51,8 @@ done
 printf '[Server]\nIP=127.0.0.1\nPort=%s\n' "$PORT" >"$WORK/client/Quorvel.config"
 printf '[Lang]\nCurrent=0\n' >"$WORK/client/Quorvel.lang"
 cp "$BUILD_DIR/src/Quorvel.ntd" "$WORK/client/"
-QUORVEL_HOME="$WORK/client" QUORVEL_GALLERY_LANGUAGE="$LANGUAGE" QUORVEL_GALLERY_USER=admin QUORVEL_GALLERY_PASSWORD="$PASSWORD" \
+if [ -n "${GALLERY_BRANDING:-}" ]; then
+  bash tools/make-branding.sh "$GALLERY_BRANDING" "$WORK/client/RUdozididid.rcc" >/dev/null
+fi
+QUORVEL_GALLERY_ONLY="${GALLERY_ONLY:-}" QUORVEL_HOME="$WORK/client" QUORVEL_GALLERY_LANGUAGE="$LANGUAGE" QUORVEL_GALLERY_USER=admin QUORVEL_GALLERY_PASSWORD="$PASSWORD" \
   "$BUILD_DIR/src/quorvel" --gallery "$(cd "$OUT" && pwd)" 2> >(grep -v "^This plugin does not support" >&2)

@@ -10,6 +10,9 @@ PACKAGES=(
   libgl-dev
   libsimdjson-dev zlib1g-dev libsodium-dev libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
   qt6-multimedia-dev
+  # The live camera picture: Qt Multimedia plays RTSP through GStreamer (base,
+  # good: rtspsrc, RTP, JPEG); the camera test serves a stream with the RTSP server library.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good libgstrtspserver-1.0-dev
   qt6-pdf-dev
   libbenchmark-dev
   clang libclang-rt-14-dev

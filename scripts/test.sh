@@ -10,6 +10,9 @@ export QT_QPA_PLATFORM=offscreen
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 # Every window opens, signed in to the stand-in server, and is photographed.
 GALLERY_NO_BUILD=1 bash scripts/gallery.sh "${BUILD_DIR:-build}/gallery"
+# The sign-in, main and about windows under a reseller's demo branding.
+GALLERY_NO_BUILD=1 GALLERY_BRANDING=branding/demo GALLERY_ONLY=TAboutBox \
+  bash scripts/gallery.sh "${BUILD_DIR:-build}/gallery-branding"
 if [ "${SANITIZE:-1}" != 0 ]; then
   bash scripts/test-sanitize.sh
 fi

@@ -1,4 +1,7 @@
 #include "Database.h"
+#include "MailBackup.h"
+#include "Operators.h"
+#include "Snapshots.h"
 
 #include "model/ControllerSetup.h"
 #include "wire/JsonValue.h"
@@ -426,8 +429,10 @@ bool TServerDatabase::open(QString* error)
                 return false;
         return true;
     });
-    // Sessions came later than the other tables: made in older databases too.
-    return made && exec(QLatin1String(kSessionsTable), error);
+    // Sessions and operators' permissions came later than the other tables:
+    // made in older databases too.
+    return made && exec(QLatin1String(kSessionsTable), error) && Operators::CreateTables(*this, error) &&
+           MailBackup::CreateTables(*this, error) && Snapshots::CreateTables(*this, error);
 }
 
 // --- Sessions -------------------------------------------------------------------------

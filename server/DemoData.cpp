@@ -1,4 +1,6 @@
 #include "DemoData.h"
+#include "MailBackup.h"
+#include "Snapshots.h"
 
 #include "Database.h"
 #include "Passwords.h"
@@ -359,7 +361,11 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
         }
         return good;
     });
-    if (!ok)
+    // Cameras and snapshots for the video verification windows.
+    if (!ok || !Snapshots::MakeDemo(db, QDateTime::currentDateTime()))
+        return {};
+    // Two e-mailed report schedules and a first copy of the database.
+    if (!MailBackup::MakeDemo(db))
         return {};
     return passwords;
 }

@@ -7,12 +7,16 @@
 #include "History.h"
 #include "HistoryQueries6.h"
 #include "HistoryQueries7.h"
+#include "MailBackup.h"
 #include "model/ControllerSetup.h"
+#include "Operators.h"
 #include "Passwords.h"
 #include "Server.h"
 #include "ServerWire.h"
 #include "Session.h"
 #include "Simulator.h"
+#include "Snapshots.h"
+#include "WorkTimeRequests.h"
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
 
@@ -56,74 +60,7 @@ QByteArray object(const std::function<void(TJsonWriter&)>& fill)
 
 // --- Sign-in and operators ------------------------------------------------------
 
-void operatorList(TRequestContext& c)
-{
-    const qint64 only = c.num("ID_USER");
-    QList<QByteArray> body;
-    const auto controllers = c.db().controllerBriefs();
-    for (const TOperatorRow& op : c.db().operators()) {
-        if (only != 0 && op.id != only)
-            continue;
-        body << object([&](TJsonWriter& w) {
-            w.field("ID", op.id).field("USERNAME", op.name).field("ACCESS_LEVEL", op.accessLevel);
-            if (only == 0)
-                return;
-            // The operator's remote-opening permissions: every relay with right 20.
-            const bool open = AccessGrants(op.accessLevel, op.id, rightRemoteOpening);
-            w.key("CONTROLLERS").beginArray();
-            for (const auto& ctrl : controllers) {
-                w.beginObject().field("ID", ctrl.id);
-                for (const char* k : {"ALLOW_OPEN_RELAY_1", "ALLOW_OPEN_RELAY_2",
-                                      "ALLOW_OPEN_RELAY_3", "ALLOW_OPEN_RELAY_4"})
-                    w.field(k, open ? 1 : 0);
-                w.endObject();
-            }
-            w.endArray();
-        });
-    }
-    c.answer(body);
-}
-
-// An operator's own record with its remote-opening permissions; other
-// operators' records (or all, ID 0) only with the right to manage operators.
-void operatorRights(TRequestContext& c)
-{
-    const qint64 id = c.num("ID_USER");
-    if (id != c.session.operatorId() && !c.session.hasRight(rightManageOperators)) {
-        qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "may not read operator" << id;
-        c.error(kErrorInvalidOperation);
-        return;
-    }
-    operatorList(c);
-}
-
-void signIn(TRequestContext& c)
-{
-    const QString name = c.text("USERNAME");
-    const auto op = c.db().operatorByName(name);
-    if (!op || !Passwords::verify(op->passwordHash, c.text("PASSWORD"))) {
-        c.session.signOut();
-        qCInfo(lcServerRequests).noquote() << "sign-in refused for" << name << "from"
-                                     << c.session.peer();
-        c.answer({object([](TJsonWriter& w) {
-            w.field("Error", "Invalid user name or password");
-        })});
-        return;
-    }
-    // A new sign-in on this connection ends the session it carried.
-    if (c.session.signedIn())
-        c.db().removeSession(Passwords::sessionKey(c.session.token()));
-    const QString token = Passwords::newToken();
-    c.session.signIn(token, op->id, op->name, op->accessLevel);
-    c.session.touch(c.server.now());
-    // Kept by the hash of its token, so that it survives a restart of the server.
-    c.db().storeSession(Passwords::sessionKey(token), op->id, c.server.now());
-    c.session.setStoredActivity(c.server.now());
-    qCInfo(lcServerRequests).noquote() << op->name << "signed in from" << c.session.peer();
-    c.answer({object([&](TJsonWriter& w) {
-        w.field("SESSION", token).field("LOG_ID", c.session.number());
-    })});
-}
+// Sign-in and operators are answered in Operators.cpp.
 
 // --- Start-up requests of the main window ---------------------------------------
 
@@ -143,9 +80,22 @@ void checkForUpdate(TRequestContext& c)
     c.answer({object([](TJsonWriter& w) { w.field("VERSION", ""); })});
 }
 
+// Shifts, day plans, shift templates, holidays and the work-time answer.
+void workTime(TRequestContext& c)
+{
+    const WorkTimeRequests::TCall call{c.db(), c.req.exe, c.qry, c.session.operatorId(), c.session.operatorName(),
+                                       [&c](int right) { return c.session.hasRight(right); }};
+    const auto body = WorkTimeRequests::Answer(call);
+    if (!body) {
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    c.answer(*body);
+}
+
 void scheduleList(TRequestContext& c)
 {
-    c.answer(c.db().scheduleList());
+    workTime(c);
 }
 
 void departmentStream(TRequestContext& c)
@@ -1046,9 +996,20 @@ void TRequestHandlers::add(int code, QStringList uids, bool needsSession, int ri
 void TRequestHandlers::installAll()
 {
     // Sign-in and operators: the list is what the sign-in window shows.
-    add(80, {Uid::login}, false, 0, operatorList);
-    add(252, {Uid::l0g1n}, false, 0, signIn);
-    add(114, {Uid::software_user_rights}, true, 0, operatorRights);
+    add(80, {Uid::login}, false, 0, [](TRequestContext& c) { Operators::List({c.server, c.session, c.req, c.qry}); });
+    add(252, {Uid::l0g1n}, false, 0, [](TRequestContext& c) { Operators::SignIn({c.server, c.session, c.req, c.qry}); });
+    add(114, {Uid::software_user_rights}, true, 0,
+        [](TRequestContext& c) { Operators::Rights({c.server, c.session, c.req, c.qry}); });
+    add(115, {Uid::check_admin_exist}, true, rightManageOperators,
+        [](TRequestContext& c) { Operators::CheckExists({c.server, c.session, c.req, c.qry}); });
+    add(94, {Uid::add_admin}, true, rightManageOperators,
+        [](TRequestContext& c) { Operators::Add({c.server, c.session, c.req, c.qry}); });
+    // Editing checks the right itself: one's own password needs none.
+    add(95, {Uid::edit_admin}, true, 0, [](TRequestContext& c) { Operators::Edit({c.server, c.session, c.req, c.qry}); });
+    add(82, {Uid::delete_admin}, true, rightManageOperators,
+        [](TRequestContext& c) { Operators::Delete({c.server, c.session, c.req, c.qry}); });
+    add(126, {Uid::software_user_incharge}, true, rightManageOperators,
+        [](TRequestContext& c) { Operators::InCharge({c.server, c.session, c.req, c.qry}); });
     // Start-up requests of the main window.
     add(122, {Uid::getlogstatus}, true, 0, logStatus);
     add(4, {Uid::getcustomclient}, true, 0, customClient);
@@ -1074,7 +1035,17 @@ void TRequestHandlers::installAll()
     add(16, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(17, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
     add(18, {Uid::cardoperation}, true, rightManageUsers, cardOperation);
-    add(23, {Uid::cardoperation}, true, rightRemoteOpening, relayOpen);
+    // Remote opening: only the relays the operator has been permitted.
+    add(23, {Uid::cardoperation}, true, rightRemoteOpening, [](TRequestContext& c) {
+        if (!Operators::MayOpenRelay(c.db(), c.session.operatorId(), c.session.accessLevel(), c.num("ID_CONTROLLER"),
+                                     int(c.num("RELAY")))) {
+            qCWarning(lcServerRequests).noquote() << c.session.operatorName() << "may not open relay" << c.num("RELAY")
+                                                  << "of controller" << c.num("ID_CONTROLLER");
+            c.error(kErrorInvalidOperation);
+            return;
+        }
+        relayOpen(c);
+    });
     add(84, {Uid::scan_card}, true, rightManageUsers, scanCard);
     // Scheduled outputs.
     add(97, {Uid::schedule_output_list}, true, 0, scheduleOutputs);
@@ -1141,12 +1112,67 @@ void TRequestHandlers::installAll()
     add(106, {Uid::department_schedule_move}, true, rightSettingsMenu, departmentSchedules);
     add(107, {Uid::department_schedule_list}, true, 0, departmentSchedules);
     add(108, {Uid::reschedule}, true, rightSettingsMenu, reschedule);
+    // Shifts (the shift list is above), day plans, templates, holidays, work time.
+    add(83, {Uid::addschedule}, true, rightSettingsMenu, workTime);
+    add(85, {Uid::deleteschedule}, true, rightSettingsMenu, workTime);
+    add(86, {Uid::confirmschedule}, true, rightSettingsMenu, workTime);
+    add(64, {Uid::set_day_schedule_user}, true, rightManageShifts, workTime);
+    add(65, {Uid::get_day_schedule_user}, true, 0, workTime);
+    add(74, {Uid::worktemplate_list}, true, 0, workTime);
+    add(71, {Uid::worktemplate_add}, true, 0, workTime); // right 16 or 25, checked by the request
+    add(72, {Uid::worktemplate_edit}, true, 0, workTime);
+    add(73, {Uid::worktemplate_delete}, true, 0, workTime);
+    add(52, {Uid::get_holiday_list}, true, 0, workTime);
+    add(53, {Uid::add_holiday}, true, rightSettingsMenu, workTime);
+    add(54, {Uid::delete_holiday}, true, rightSettingsMenu, workTime);
+    add(55, {Uid::edit_holiday}, true, rightSettingsMenu, workTime);
+    add(56, {Uid::edit_holiday}, true, rightSettingsMenu, workTime);
+    add(87, {Uid::set_worktime_unspecified}, true, rightWorkTimeReport, workTime);
+    add(33, {Uid::report_worktime_advanced}, true, rightWorkTimeReport, workTime);
     add(111, {Uid::template_access_set}, true, rightSettingsMenu, templateAccessSet);
     add(117, {Uid::job_position_add}, true, rightSettingsMenu, jobPositionChange);
     add(118, {Uid::job_position_edit}, true, rightSettingsMenu, jobPositionChange);
     add(119, {Uid::job_position_delete}, true, rightSettingsMenu, jobPositionChange);
     add(120, {Uid::job_position_user}, true, rightSettingsMenu, jobPositionChange);
+    // E-mailed report schedules (right 21) and copies of the database: a copy
+    // with right 25, a restore with right 23, the list of copies with either.
+    add(58, {Uid::email_schedule_list}, true, rightEmailSchedule,
+        [](TRequestContext& c) { MailBackup::ScheduleList({c.server, c.session, c.req, c.qry}); });
+    add(46, {Uid::email_settings_load}, true, rightEmailSchedule,
+        [](TRequestContext& c) { MailBackup::ScheduleLoad({c.server, c.session, c.req, c.qry}); });
+    add(42, {Uid::dummyexecsql}, true, rightEmailSchedule,
+        [](TRequestContext& c) { MailBackup::ScheduleSave({c.server, c.session, c.req, c.qry}); });
+    add(43, {Uid::dummyexecsql}, true, rightEmailSchedule,
+        [](TRequestContext& c) { MailBackup::ScheduleDelete({c.server, c.session, c.req, c.qry}); });
+    add(44, {Uid::email_settings_test}, true, rightEmailSchedule,
+        [](TRequestContext& c) { MailBackup::ScheduleTest({c.server, c.session, c.req, c.qry}); });
+    add(241, {Uid::db_getlist}, true, 0,
+        [](TRequestContext& c) { MailBackup::BackupList({c.server, c.session, c.req, c.qry}); });
+    add(240, {Uid::db_backup}, true, rightSettingsMenu,
+        [](TRequestContext& c) { MailBackup::Backup({c.server, c.session, c.req, c.qry}); });
+    add(242, {Uid::db_restore}, true, rightRestoreDatabase,
+        [](TRequestContext& c) { MailBackup::Restore({c.server, c.session, c.req, c.qry}); });
     // The picture of a user has no command code of its own.
+    // Cameras on the controllers' triggers (read by every main window for the
+    // live picture) and the snapshots taken for events.
+    static const auto answerSnap = [](TRequestContext& c, const Snapshots::TAnswer& a) {
+        if (a.error != 0)
+            c.error(a.error);
+        else
+            c.answer(a.body);
+    };
+    add(24, {Uid::controller_camera_list_get}, true, 0,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::Cameras(c.db())); });
+    add(25, {Uid::controller_camera_list_set}, true, rightVideoSettings,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::SaveCameras(c.db(), c.qry)); });
+    add(40, {Uid::get_camera_preview_snapshot}, true, rightVideoSettings,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::TestPicture(c.qry, QDateTime::currentDateTime())); });
+    add(36, {Uid::get_snapshot_list}, true, rightViewSnapshots,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::List(c.db(), c.qry)); });
+    add(38, {Uid::get_single_snapshot}, true, rightViewSnapshots,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::Frames(c.db(), c.qry)); });
+    add(37, {Uid::delete_snapshot}, true, rightDeleteSnapshots,
+        [](TRequestContext& c) { answerSnap(c, Snapshots::Remove(c.db(), c.qry)); });
     m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }
 

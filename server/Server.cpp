@@ -4,6 +4,7 @@
 #include "DemoData.h"
 #include "Handlers.h"
 #include "History.h"
+#include "WorkTimeDemo.h"
 #include "Passwords.h"
 #include "Session.h"
 #include "Simulator.h"
@@ -58,7 +59,8 @@ bool TStandInServer::start(QString* error)
     if (m_db->isNew()) {
         m_newPasswords = DemoData::fill(*m_db, m_config.adminPassword, m_config.demoUsers);
         if (m_newPasswords.isEmpty() ||
-            !History::MakeDemo(*m_db, m_config.demoHistoryDays, QDateTime::currentDateTime())) {
+            !History::MakeDemo(*m_db, m_config.demoHistoryDays, QDateTime::currentDateTime()) ||
+            !WorkTimeDemo::Fill(*m_db, QDateTime::currentDateTime())) {
             *error = QStringLiteral("the demo data could not be written");
             return false;
         }

@@ -4,6 +4,7 @@
 
 #include "Server.h"
 #include "ServerWire.h"
+#include "Snapshots.h"
 #include "wire/JsonWriter.h"
 
 #include <QDateTime>
@@ -194,6 +195,10 @@ QByteArray TEventSimulator::cardRead(const TServerDatabase::TControllerBrief& c,
         row.user = user->id;
     }
     rows << row;
+    // A camera on this reader takes a snapshot while the simulation runs at a
+    // low rate (the frames are drawn and compressed here).
+    if (m_rate > 0 && m_rate <= kPictureRate)
+        Snapshots::TakeForEvent(m_server.database(), c.id, row.reader, user ? user->id : 0, now);
 
     TJsonWriter ev(512);
     ev.beginArray().beginObject();

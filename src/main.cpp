@@ -3,6 +3,7 @@
 #include "app/ProgramBody.h"
 #include "ui/login/frmLogIn.h"
 #include "app/Helpers.h"
+#include "i18n/OtherVendor.h"
 #include "i18n/Qlxranslator.h"
 #include "link/Dispatch.h"
 #include "platform/ResStrings.h"
@@ -11,6 +12,7 @@
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -40,6 +42,15 @@ int main(int argc, char** argv)
             started = false;
             rc = 2;
         }
+        // The branding (a reseller's bundle in the program folder), when there is one.
+        std::unique_ptr<TOtherVendor> vendor;
+        if (started) {
+            vendor = std::make_unique<TOtherVendor>(&translator, true, ResStr(Rs::ReportProductName),
+                                                    QString(), dm.LPath);
+            SetOtherVendor(vendor.get());
+            if (!vendor->languageOffered(dm.language()))
+                ChooseLanguage(vendor->langVendorDefault - 1);
+        }
         // --gallery FOLDER: photograph every window instead of the operator's session.
         const QStringList args = QApplication::arguments();
         const qsizetype galleryAt = args.indexOf(QStringLiteral("--gallery"));
@@ -64,6 +75,8 @@ int main(int argc, char** argv)
                 CloseProgressNotice();
             }
         }
+        SetOtherVendor(nullptr);
+        vendor.reset();
         dm.DataModuleDestroy();
         DM = nullptr;
     }

@@ -24,6 +24,9 @@ inline constexpr TSettingKey<bool> Regula7017{"SoftwareOptions", "Regula7017", f
 inline constexpr TSettingKey<bool> Regula7017ReadEGN{"SoftwareOptions", "Regula7017_ReadEGN", false};
 inline constexpr TSettingKey<bool> Regula7017ReadDocN{"SoftwareOptions", "Regula7017_ReadDocN", false};
 inline constexpr TSettingKey<bool> Regula7017ReadPicture{"SoftwareOptions", "Regula7017_ReadPiture", false};
+// The folder the reader's software writes each reading into (its XML result
+// and photograph); empty: "DocumentReader" in the program folder.
+inline constexpr TTextKey Regula7017Folder{"SoftwareOptions", "Regula7017Folder", ""};
 // [Update]
 inline constexpr TSettingKey<qint64> AutoUpdateTime{"Update", "AutoUpdateTime", 0};
 inline constexpr TSettingKey<qint64> AutoUpdateIndex{"Update", "AutoUpdateIndex", 0};

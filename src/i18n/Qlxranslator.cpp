@@ -1,4 +1,5 @@
 #include "i18n/Qlxranslator.h"
+#include "i18n/OtherVendor.h"
 
 #include "app/DM.h"
 #include "platform/ResStrings.h"
@@ -414,6 +415,8 @@ bool StartTranslation(TQlxranslator& translator, TDM& dm)
 
 void ChooseLanguage(int language)
 {
+    if (const TOtherVendor* v = OtherVendor(); v && !v->languageOffered(language))
+        return; // the branding does not offer it
     TQlxranslator* t = Translator();
     if (t && t->loaded())
         t->setLanguage(language);
@@ -423,16 +426,21 @@ void ChooseLanguage(int language)
 
 QList<std::pair<int, QString>> ChoosableLanguages()
 {
+    const auto offered = [](int id) {
+        const TOtherVendor* v = OtherVendor();
+        return !v || v->languageOffered(id);
+    };
     QList<std::pair<int, QString>> out;
     if (TQlxranslator* t = Translator(); t && t->loaded()) {
         for (const TTrLanguage& l : t->parser()->Languages)
-            if (l.Visible)
+            if (l.Visible && offered(l.ID))
                 out.append({l.ID, l.Desc});
         if (!out.isEmpty())
             return out;
     }
     static const char* const names[] = {"Български", "English", "Română", "Ελληνικά", "Македонски", "Deutsch"};
     for (int i = 0; i < 6; ++i)
-        out.append({i, QString::fromUtf8(names[i])});
+        if (offered(i))
+            out.append({i, QString::fromUtf8(names[i])});
     return out;
 }

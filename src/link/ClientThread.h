@@ -240,8 +240,9 @@ public:
     bool AddSchedule(const QString& Name, const QTime& StarTime, const QTime& EndTime,
                      int Interval, quint32 hndl_);         // [audit]
     bool DeleteSchedule(qint64 ID_Schedule, quint32 hndl_);  // [audit]
-    // The query is the shift's own JSON text (TSchedule::ToJsonString), sent as it is.
-    bool ConfirmSchedule(const QString& Schedule, quint32 hndl_);
+    // The query is the shift's own JSON text (TSchedule::ToJsonString) with
+    // LOG_FUNC added as its last key.
+    bool ConfirmSchedule(const QString& Schedule, quint32 hndl_);  // [audit]
     bool GetDepartmentScheduleList(quint32 hndl_);
     bool DepartmentScheduleMove(quint32 hndl_, qint64 ID_Department, qint64 ID_Schedule,
                                 bool AddToDepartment);

@@ -2,6 +2,8 @@
 
 #include "model/Picture.h"
 
+#include <algorithm>
+
 
 TSnapShot::TSnapShot(const JsonValue& js)
 {
@@ -23,7 +25,11 @@ TSnapShot::TSnapShot(const JsonValue& js)
         F::Int64("ID_USER", &S::fID_User),
         F::DateTime("EVENTDATETIME", &S::fEventDateTime, TDateMode::Try, TDateDefault::Now()),
         F::Text("FILENAME", &S::fFileName),
-        F::Int32("COUNT", &S::fCount, 1, 1),
+        F::Custom("COUNT",
+                  [](S& s, const JsonValue& v) {
+                      const qint64 n = ReadRules::Int64(v, 1, 1);
+                      s.fCount = quint16(std::clamp<qint64>(n, 1, 65535));
+                  }),
         F::Custom("PICTURE", picture(0)),
         F::Custom("PICTUREPREV", picture(-1)),
         F::Custom("PICTURENEXT", picture(1)),

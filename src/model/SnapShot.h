@@ -17,7 +17,9 @@ public:
     TDateTime EventDateTime() const { return fEventDateTime; }
     const QString& FileName() const { return fFileName; }
     const QImage& Picture() const { return fPicture; }
-    quint8 Count() const { return fCount; }
+    // Frames in the snapshot, 1 to 65535 (1 when missing, not a number or
+    // below 1): kept wider than a byte so that a long snapshot cannot wrap.
+    quint16 Count() const { return fCount; }
     qint32 Ind() const { return fInd; } // -1 previous, 0 current, 1 next
 
 private:
@@ -25,7 +27,7 @@ private:
     TDateTime fEventDateTime = 0;
     QString fFileName;
     QImage fPicture;
-    quint8 fCount = 1;
+    quint16 fCount = 1;
     qint32 fInd = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "ui/Gallery.h"
+#include "ui/about/AboutBox.h"
 
 #include "app/DM.h"
 #include "link/ClientThread.h"
@@ -6,6 +7,14 @@
 #include "model/MessageQueue.h"
 #include "model/UserList.h"
 #include "ui/controllers/frmControllerAddEdit.h"
+#include "ui/admin/frmAllowOpenRelay.h"
+#include "ui/admin/frmDBBackUp.h"
+#include "ui/admin/frmDBRestore_SelectFile.h"
+#include "ui/admin/frmEMailConfigure.h"
+#include "ui/admin/frmEMailList.h"
+#include "ui/admin/frmSelectDays.h"
+#include "ui/admin/frmSoftwareUserAddEdit.h"
+#include "ui/admin/frmSoftwareUsers.h"
 #include "ui/controllers/frmOpenRemote.h"
 #include "ui/controllers/frmScheduleEnabledOutput.h"
 #include "ui/controllers/frmWorkstations.h"
@@ -35,9 +44,25 @@
 #include "ui/users/frmDepartments.h"
 #include "ui/users/frmGroupRights.h"
 #include "ui/users/frmJobPositions.h"
+#include "ui/worktime/frmHoliday.h"
+#include "ui/worktime/frmSchedule.h"
+#include "ui/worktime/frmScheduleUser.h"
+#include "ui/worktime/frmNewTemplate.h"
+#include "ui/worktime/frmTemplates.h"
+#include "ui/worktime/WorkTimeGridModel.h"
+#include "ui/worktime/frmWorkTime.h"
+#include "ui/worktime/frmWorkTimeShift_Rest.h"
 #include "ui/users/frmUsers.h"
 #include "ui/common/ResultWindow.h"
 #include "ui/users/UserAccessPage.h"
+#include "model/SnapShot.h"
+#include "ui/video/frmSnapPreview.h"
+#include "ui/video/frmSnapShotViewer.h"
+#include "ui/video/frmVideoVerificationAdd.h"
+#include "ui/video/frmVideoVerificationSettings.h"
+#include "ui/video/BollardView.h"
+#include "ui/video/DahuaCamera.h"
+#include "ui/video/VideoPanel.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractButton>
@@ -96,6 +121,24 @@ bool save(QWidget* w, const QString& folder, const QString& name)
     }
     std::printf("gallery: %s\n", qPrintable(file));
     return true;
+}
+
+// The work-time report of this month for every employee, on one of its
+// views; with preview set, the report preview of that view (once the answer
+// is shown) in place of the window.
+TGalleryWindow workTimeView(const QString& name, TfrmWorkTime::View view, bool preview = false)
+{
+    return {name, [view, preview](TfrmMain& m) -> QWidget* {
+                auto* w = new TfrmWorkTime(&m);
+                w->markAll();
+                w->showView(view);
+                w->acGenerateExecute();
+                if (!preview)
+                    return w;
+                waitFor([w, view] { return w->model(view)->rowCount() > 0; }, 10000);
+                w->acPreviewExecute();
+                return w->currentPreview();
+            }};
 }
 
 // One page (1 to 9) of the controller editor, editing the first controller.
@@ -180,12 +223,38 @@ TGalleryWindow userEditorPage(int page, bool edit)
             }};
 }
 
+// The snapshot viewer in its three-picture layout, the demo list fetched and
+// the newest snapshot viewed; or, with previewOnly, the frame preview of its
+// middle frame.
+QWidget* snapshotWindow(TfrmMain& m, bool previewOnly)
+{
+    const quint16 flags = ClientVariantFlags;
+    ClientVariantFlags |= 0x0002;
+    auto* w = new TfrmSnapShotViewer(&m);
+    ClientVariantFlags = flags;
+    w->show();
+    if (auto* b = w->findChild<QPushButton*>(QStringLiteral("btnGetList")))
+        b->click();
+    waitFor([w] { return w->rowCount() > 0; }, 10000);
+    if (auto* b = w->findChild<QPushButton*>(QStringLiteral("btnView")))
+        b->click();
+    waitFor([w] { return w->currentPic() == 1 && !w->waiting(); }, 10000);
+    w->nextFrame();
+    waitFor([w] { return !w->waiting(); }, 10000);
+    if (!previewOnly)
+        return w;
+    const QImage picture = SnapShotCurrent() ? SnapShotCurrent()->Picture() : QImage();
+    w->close();
+    return new TfrmSnapPreview(&m, picture);
+}
+
 } // namespace
 
 QList<TGalleryWindow> GalleryWindows()
 {
     return {
         {QStringLiteral("TfrmChangePass"), [](TfrmMain& m) -> QWidget* { return new TfrmChangePass(&m); }},
+        {QStringLiteral("TAboutBox"), [](TfrmMain& m) -> QWidget* { return new TAboutBox(&m); }},
         {QStringLiteral("TfrmTimeZone"),
          [](TfrmMain& m) -> QWidget* {
              // Zone 1 of the first controller, fetched at once.
@@ -206,6 +275,28 @@ QList<TGalleryWindow> GalleryWindows()
          [](TfrmMain& m) -> QWidget* { return new TfrmScheduleEnabledOutput(&m); }},
         {QStringLiteral("TfrmOpenRemote"), [](TfrmMain& m) -> QWidget* { return new TfrmOpenRemote(&m); }},
         {QStringLiteral("TfrmWorkstations"), [](TfrmMain& m) -> QWidget* { return new TfrmWorkstations(&m); }},
+        // Operators: a new one, the demo installation's "operator" (2) edited, the chooser.
+        {QStringLiteral("TfrmSoftwareUserAddEdit"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmSoftwareUserAddEdit(&m, -1); }},
+        {QStringLiteral("TfrmSoftwareUserAddEdit-edit"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmSoftwareUserAddEdit(&m, 2); }},
+        {QStringLiteral("TfrmSoftwareUsers"), [](TfrmMain& m) -> QWidget* { return new TfrmSoftwareUsers(&m, true); }},
+        // Every controller, the first with two of its outputs permitted.
+        {QStringLiteral("TfrmAllowOpenRelay"),
+         [](TfrmMain& m) -> QWidget* {
+             static QList<TRelayPermission> relays;
+             relays.clear();
+             for (const auto& c : ControllerList()) {
+                 TRelayPermission p;
+                 p.id = c->ID();
+                 p.description = c->Description();
+                 for (int n = 1; n <= 4; ++n)
+                     p.outputs[size_t(n - 1)] = c->Output_Description(n);
+                 p.allow = {relays.isEmpty(), relays.isEmpty(), false, false};
+                 relays << p;
+             }
+             return new TfrmAllowOpenRelay(&m, relays);
+         }},
         // The demo installation's "Цех 1" (5): its holders, and the shifts it may be given.
         {QStringLiteral("TfrmDepartments"),
          [](TfrmMain& m) -> QWidget* {
@@ -219,8 +310,63 @@ QList<TGalleryWindow> GalleryWindows()
              w->startWith(5, true);
              return w;
          }},
+        // E-mail schedules: the list, the demo installation's first schedule on
+        // both pages, the weekdays; the copies of the database.
+        {QStringLiteral("TfrmEMailList"), [](TfrmMain& m) -> QWidget* { return new TfrmEMailList(&m); }},
+        {QStringLiteral("TfrmEMailConfigure"), [](TfrmMain& m) -> QWidget* { return new TfrmEMailConfigure(&m, 1); }},
+        {QStringLiteral("TfrmEMailConfigure-server"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmEMailConfigure(&m, 1);
+             waitFor([w] { return !w->waiting(); }, 10000);
+             w->showReportPage(false);
+             return w;
+         }},
+        {QStringLiteral("TfrmSelectDays"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmSelectDays(&m);
+             w->setDays({1, 0, 0, 0, 1, 0, 0});
+             return w;
+         }},
+        {QStringLiteral("TfrmDBBackUp"), [](TfrmMain& m) -> QWidget* { return new TfrmDBBackUp(&m); }},
+        {QStringLiteral("TfrmDBRestore_SelectFile"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmDBRestore_SelectFile(&m); }},
         {QStringLiteral("TfrmJobPositions"), [](TfrmMain& m) -> QWidget* { return new TfrmJobPositions(&m); }},
         {QStringLiteral("TfrmGroupRights"), [](TfrmMain& m) -> QWidget* { return new TfrmGroupRights(&m); }},
+        // The demo shifts (the first one shown), its rests, and this year's holidays.
+        {QStringLiteral("TfrmSchedule"), [](TfrmMain& m) -> QWidget* { return new TfrmSchedule(&m); }},
+        {QStringLiteral("TfrmWorkTimeShift_Rest"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmWorkTimeShift_Rest(&m, QStringLiteral("Дневна"), QStringLiteral("08:00"),
+                                                  QStringLiteral("17:00"));
+             w->setRows({{QStringLiteral("10:00"), QStringLiteral("10:15")},
+                         {QStringLiteral("12:00"), QStringLiteral("13:00")}});
+             return w;
+         }},
+        {QStringLiteral("TfrmHoliday"), [](TfrmMain& m) -> QWidget* { return new TfrmHoliday(&m); }},
+        // A holiday being added: the edit panel under the list.
+        {QStringLiteral("TfrmHoliday-add"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmHoliday(&m);
+             w->acAddExecute();
+             return w;
+         }},
+        // The first holder's schedule of this month; the demo shift templates; a new template's name.
+        {QStringLiteral("TfrmScheduleUser"),
+         [](TfrmMain& m) -> QWidget* {
+             TfrmScheduleUser::loadDelayMs = 0;
+             const qint64 id = UserList().isEmpty() ? -1 : qint64(UserList().at(0)->ID());
+             auto* w = new TfrmScheduleUser(&m, id);
+             waitFor([w] { return !w->loading() && !w->waiting(); }, 10000);
+             return w;
+         }},
+        {QStringLiteral("TfrmTemplates"), [](TfrmMain& m) -> QWidget* { return new TfrmTemplates(&m); }},
+        {QStringLiteral("TfrmNewTemplate"), [](TfrmMain& m) -> QWidget* { return new TfrmNewTemplate(&m); }},
+        workTimeView(QStringLiteral("TfrmWorkTime"), TfrmWorkTime::Common),
+        workTimeView(QStringLiteral("TfrmWorkTime-daily"), TfrmWorkTime::Daily),
+        workTimeView(QStringLiteral("TfrmWorkTime-detail"), TfrmWorkTime::Detail),
+        workTimeView(QStringLiteral("TfrmWorkTime-ver2"), TfrmWorkTime::Ver2),
+        workTimeView(QStringLiteral("TfrmWorkTime-filo"), TfrmWorkTime::Filo),
+        workTimeView(QStringLiteral("TfrmWorkTime-preview"), TfrmWorkTime::Detail, true),
         // The chronological report and the leave reasons of this month, asked at once.
         {QStringLiteral("TfrmQueryChronological"),
          [](TfrmMain& m) -> QWidget* {
@@ -331,11 +477,41 @@ QList<TGalleryWindow> GalleryWindows()
              panel->activityChart()->redraw();
              return &m;
          }},
+        {QStringLiteral("TfrmMain-bollards"),
+         [](TfrmMain& m) -> QWidget* {
+             // The bollards with a camera and the live panel of the first one:
+             // its picture, or why there is none once the attempts have ended.
+             if (auto* b = m.findChild<QAbstractButton*>(QStringLiteral("btnControllersList")))
+                 b->click();
+             auto* tabs = m.findChild<QTabWidget*>(QStringLiteral("pcUsers"));
+             auto* page = m.findChild<QWidget*>(QStringLiteral("tsBollards"));
+             if (tabs && page)
+                 tabs->setCurrentWidget(page);
+             TBollardView* view = m.bollardView();
+             waitFor(
+                 [view] {
+                     const TDahuaCamera* c = view->shownCamera();
+                     if (!c)
+                         return false;
+                     if (c->state() == TDahuaCamera::TState::Playing)
+                         return view->videoPanel()->hasPicture();
+                     return c->state() > TDahuaCamera::TState::Retrying;
+                 },
+                 30000);
+             return &m;
+         }},
         {QStringLiteral("TUserAccessPage"), [](TfrmMain& m) -> QWidget* { return new TAccessPageHost(&m); }},
         userEditorPage(1, false),
         userEditorPage(2, false),
         userEditorPage(1, true),
         userEditorPage(4, true),
+        // Video verification: the demo snapshots and the cameras of the demo controllers.
+        {QStringLiteral("TfrmSnapShotViewer"), [](TfrmMain& m) { return snapshotWindow(m, false); }},
+        {QStringLiteral("TfrmSnapPreview"), [](TfrmMain& m) { return snapshotWindow(m, true); }},
+        {QStringLiteral("TfrmVideoVerificationSettings"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmVideoVerificationSettings(&m); }},
+        {QStringLiteral("TfrmVideoVerificationAdd"),
+         [](TfrmMain& m) -> QWidget* { return new TfrmVideoVerificationAdd(&m); }},
         {QStringLiteral("TfrmMain-userlist"),
          [](TfrmMain& m) -> QWidget* {
              // The users as a detailed list, with the hardware group of the
@@ -393,8 +569,11 @@ int RunGallery(const QString& folder, const QString& user, const QString& passwo
     if (!save(&main, folder, QStringLiteral("TfrmMain")))
         failed << QStringLiteral("TfrmMain");
 
-    // 3. Every other window.
+    // 3. Every other window (or those QUORVEL_GALLERY_ONLY names).
+    const QStringList only = qEnvironmentVariable("QUORVEL_GALLERY_ONLY").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const TGalleryWindow& g : GalleryWindows()) {
+        if (!only.isEmpty() && !only.contains(g.className))
+            continue;
         QWidget* w = g.make(main);
         if (!w) {
             failed << g.className;

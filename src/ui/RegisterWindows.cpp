@@ -1,5 +1,11 @@
 #include "ui/RegisterWindows.h"
+#include "ui/about/AboutBox.h"
 
+#include "ui/admin/frmSoftwareUserAddEdit.h"
+#include "ui/admin/frmSoftwareUsers.h"
+#include "ui/admin/frmDBBackUp.h"
+#include "ui/admin/frmDBRestore_SelectFile.h"
+#include "ui/admin/frmEMailList.h"
 #include "ui/controllers/frmAccessTemplateList.h"
 #include "ui/controllers/frmControllerAddEdit.h"
 #include "ui/controllers/frmOpenRemote.h"
@@ -24,6 +30,12 @@
 #include "ui/users/frmDepartments.h"
 #include "ui/users/frmGroupRights.h"
 #include "ui/users/frmJobPositions.h"
+#include "ui/worktime/frmHoliday.h"
+#include "ui/worktime/frmScheduleUser.h"
+#include "ui/worktime/frmSchedule.h"
+#include "ui/worktime/frmWorkTime.h"
+#include "ui/video/frmSnapShotViewer.h"
+#include "ui/video/frmVideoVerificationSettings.h"
 
 void RegisterWindows()
 {
@@ -33,6 +45,8 @@ void RegisterWindows()
     if (done)
         return;
     done = true;
+    MainWindows::add(QStringLiteral("TAboutBox"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TAboutBox(parent); }, {}});
     MainWindows::add(QStringLiteral("TfrmChangePass"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmChangePass(parent); }, {}});
     // Adding (no variant) or editing the selected controller ("edit").
@@ -50,6 +64,25 @@ void RegisterWindows()
                       {}});
     MainWindows::add(QStringLiteral("TfrmOpenRemote"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmOpenRemote(parent); }, {}});
+    // Snapshots (a single non-modal window) and the camera of each controller trigger (modal).
+    MainWindows::add(QStringLiteral("TfrmSnapShotViewer"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmSnapShotViewer(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmVideoVerificationSettings"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* {
+                          return new TfrmVideoVerificationSettings(parent);
+                      },
+                      {}});
+    // Operators: adding one, or choosing one to edit ("edit") or to delete ("delete").
+    MainWindows::add(QStringLiteral("TfrmSoftwareUserAddEdit"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* {
+                          return new TfrmSoftwareUserAddEdit(parent, -1);
+                      },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmSoftwareUsers"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          return new TfrmSoftwareUsers(parent, r.variant == QLatin1String("edit"));
+                      },
+                      {}});
     MainWindows::add(QStringLiteral("TfrmWorkstations"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmWorkstations(parent); }, {}});
     // The time zones of the controller selected in the main list, from zone 1.
@@ -128,6 +161,39 @@ void RegisterWindows()
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmDepartments(parent); }, {}});
     MainWindows::add(QStringLiteral("TfrmJobPositions"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmJobPositions(parent); }, {}});
+    // E-mailed report schedules; a copy of the database and its restore.
+    MainWindows::add(QStringLiteral("TfrmEMailList"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmEMailList(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmDBBackUp"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmDBBackUp(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmDBRestore_SelectFile"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* {
+                          return new TfrmDBRestore_SelectFile(parent);
+                      },
+                      {}});
     MainWindows::add(QStringLiteral("TfrmGroupRights"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmGroupRights(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmSchedule"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmSchedule(parent); }, {}});
+    MainWindows::add(QStringLiteral("TfrmHoliday"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmHoliday(parent); }, {}});
+    // The employee selected in the main list (none: -1).
+    MainWindows::add(QStringLiteral("TfrmScheduleUser"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          return new TfrmScheduleUser(parent, r.currentUser > 0 ? r.currentUser : -1);
+                      },
+                      {}});
+    // Run from the users list's pop-up menu, the work-time report ticks the
+    // users selected there (everyone else unticked), also when already open.
+    MainWindows::add(QStringLiteral("TfrmWorkTime"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          auto* w = new TfrmWorkTime(parent);
+                          if (r.fromUsersMenu)
+                              w->selectUsers(r.selectedUsers);
+                          return w;
+                      },
+                      [](QWidget* window, const TOpenRequest& r) {
+                          if (auto* w = qobject_cast<TfrmWorkTime*>(window); w && r.fromUsersMenu)
+                              w->selectUsers(r.selectedUsers);
+                      }});
 }

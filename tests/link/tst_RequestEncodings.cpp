@@ -285,12 +285,12 @@ void tst_RequestEncodings::wholeQueries_data()
     QTest::newRow("workstation list without a workstation")
         << Invoke([](TClientThread& l, quint32 h) { return l.WorkstationCmd(h, 0, nullptr); })
         << QStringLiteral(R"({"CMD":0})");
-    QTest::newRow("ConfirmSchedule: the shift's text as it is")
+    QTest::newRow("ConfirmSchedule: the shift's text as it is, then the audit code")
         << Invoke([](TClientThread& l, quint32 h) {
                l.setLogFunction(22);
                return l.ConfirmSchedule(R"({"NAME":"A\/B","ID":1,"STARTTIME":0.25})", h);
            })
-        << QStringLiteral(R"({"NAME":"A\/B","ID":1,"STARTTIME":0.25})");
+        << QStringLiteral(R"({"NAME":"A\/B","ID":1,"STARTTIME":0.25,"LOG_FUNC":22})");
 }
 
 void tst_RequestEncodings::wholeQueries()

@@ -516,7 +516,7 @@ void tst_Requests::everyOperation_data()
         [](TClientThread& l) { return l.AddSchedule("Day", h1, h2, 2, W); });
     row("DeleteSchedule", 85, "deleteschedule", W, {"ID_SCHEDULE=15", "LOG_FUNC=9"},
         [](TClientThread& l) { return l.DeleteSchedule(15, W); });
-    row("ConfirmSchedule", 86, "confirmschedule", W, {R"(NAME="Day")", "ID=15"},
+    row("ConfirmSchedule", 86, "confirmschedule", W, {R"(NAME="Day")", "ID=15", "LOG_FUNC=9"},
         [](TClientThread& l) { return l.ConfirmSchedule(R"({"NAME":"Day","ID":15})", W); });
     row("GetDepartmentScheduleList", 107, "department_schedule_list", W, {},
         [](TClientThread& l) { return l.GetDepartmentScheduleList(W); });

@@ -339,6 +339,9 @@ void tst_DeviceRecords::smallRecords()
     QCOMPARE(bad->Ind(), 0);
     QVERIFY(bad->Picture().isNull());
     QCOMPARE(bad->FileName(), "a.jpg");
+    // A long snapshot keeps its frame count (no wrap at a byte); nonsense is 1.
+    QCOMPARE(recordOf<TSnapShot>(R"({"COUNT":300})")->Count(), 300);
+    QCOMPARE(recordOf<TSnapShot>(R"({"COUNT":-2})")->Count(), 1);
 
     const TScheduleOutput fresh("Нов");
     QCOMPARE(fresh.ID(), -1);

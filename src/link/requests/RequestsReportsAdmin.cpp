@@ -1,6 +1,7 @@
 // Requests for sign-in, operators and their rights, event queries and
 // reports, e-mail reports, database backup and restore, updates and files.
 #include "link/requests/RequestCommon.h"
+#include "wire/BackupName.h"
 #include "wire/Uids.h"
 
 #include "model/Holders.h"
@@ -385,8 +386,11 @@ bool TClientThread::DB_GetList(quint32 hndl_)
 
 bool TClientThread::DB_BackUp(const QString& FileName_, quint32 hndl_)
 {
-    if (!CheckFileName(Uid::db_backup, hndl_, FileName_))
-        return false;
+    // The server names the copy after the description.
+    if (!BackupName::IsSafeDescription(FileName_))
+        return Refuse(Uid::db_backup, hndl_,
+                      QStringLiteral("the description may hold only letters, digits, blanks, \"-\", \"_\" and "
+                                     "\".\", not first a dot, not \"%1\"").arg(FileName_));
     TJsonWriter w = Query();
     w.field("FILENAME", FileName_);
     return Send(*this, Uid::db_backup, w, 240, hndl_);

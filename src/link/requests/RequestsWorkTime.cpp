@@ -77,8 +77,17 @@ bool TClientThread::DeleteSchedule(qint64 ID_Schedule, quint32 hndl_)
 
 bool TClientThread::ConfirmSchedule(const QString& Schedule, quint32 hndl_)
 {
-    // The shift's own text, without an audit code.
-    return SendText(*this, Uid::confirmschedule, Schedule, 86, hndl_);
+    // The shift's own text, with the audit code as its last key (the server
+    // records the confirmation under it, as for every other change).
+    QString qry = Schedule.trimmed();
+    if (qry.startsWith(QLatin1Char('{')) && qry.endsWith(QLatin1Char('}'))) {
+        qry.chop(1);
+        if (qry.trimmed() != QLatin1String("{"))
+            qry += QLatin1Char(',');
+        qry += QStringLiteral("\"LOG_FUNC\":%1}").arg(LogFunction());
+    }
+    setLogFunction(0);
+    return SendText(*this, Uid::confirmschedule, qry, 86, hndl_);
 }
 
 bool TClientThread::GetDepartmentScheduleList(quint32 hndl_)

@@ -13,7 +13,8 @@ std::optional<QString> presentDialog(const InputBox::Asked& a)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(QApplication::activeWindow(), a.caption, a.prompt,
-                                               QLineEdit::Normal, a.value, &ok);
+                                               a.masked ? QLineEdit::Password : QLineEdit::Normal,
+                                               a.value, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -33,6 +34,19 @@ void InputBox::setNextAnswer(std::optional<QString> answer)
 std::optional<QString> InputBox::ask(const QString& caption, const QString& prompt, const QString& value)
 {
     const Asked a{caption, prompt, value};
+    g_history.append(a);
+    if (g_next) {
+        std::optional<QString> answer = *g_next;
+        g_next.reset();
+        return answer;
+    }
+    return g_presenter ? g_presenter(a) : presentDialog(a);
+}
+
+std::optional<QString> InputBox::askPassword(const QString& caption, const QString& prompt)
+{
+    Asked a{caption, prompt, QString()};
+    a.masked = true;
     g_history.append(a);
     if (g_next) {
         std::optional<QString> answer = *g_next;

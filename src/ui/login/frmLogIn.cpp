@@ -3,6 +3,7 @@
 #include "wire/Uids.h"
 
 #include "app/DM.h"
+#include "i18n/OtherVendor.h"
 #include "i18n/Qlxranslator.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
@@ -38,9 +39,12 @@ TfrmLogIn::TfrmLogIn(QWidget* parent)
     ui->ngLogin->setColumnHidden(colAccess, true);
     ui->ngLogin->setColumnHidden(colId, true);
 
+    // Only the languages the branding offers (all without a reseller's bundle).
     for (const auto& [id, name] : ChoosableLanguages())
         ui->cbLanguage->addItem(name, id);
     ui->cbLanguage->setEnabled(true);
+    if (const TOtherVendor* vendor = OtherVendor(); vendor && !vendor->icoOtherVendor.isNull())
+        setWindowIcon(vendor->icoOtherVendor);
 
     ui->lUsername->setVisible(false);
     ui->eUsername->setVisible(false);

@@ -120,6 +120,15 @@ bool TControllerPanel::selectedController(quint32& id) const
     return true;
 }
 
+bool TControllerPanel::selectController(quint32 id)
+{
+    const int row = m_grid->rowOf(id);
+    if (row < 0)
+        return false;
+    m_ui->KC->selectRow(row);
+    return true;
+}
+
 QList<quint32> TControllerPanel::controllerIdsInGridOrder() const
 {
     QList<quint32> ids;

@@ -35,6 +35,9 @@ public:
     // The selected row's controller ID; false when no row is selected (id 0
     // when the row's ID is not a number).
     bool selectedController(quint32& id) const;
+    // Selects the row of this controller (a bollard chosen in the bollard
+    // view); false when the grid has no such row.
+    bool selectController(quint32 id);
     // The controller IDs of every row, in grid order.
     QList<quint32> controllerIdsInGridOrder() const;
     // Writes a new state into the grid; true when the row changed.

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
+#include "i18n/OtherVendor.h"
 #include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
 #include "link/LinkStatus.h"
@@ -19,14 +20,17 @@
 #include "model/UserList.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/FolderDocumentReader.h"
 #include "platform/Shell.h"
 #include "ui/main/ControllerPanel.h"
+#include "ui/video/BollardView.h"
 #include "ui/main/LogPages.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/UsersArea.h"
 #include "ui/RegisterWindows.h"
 #include "ui/main/frameUsersPIC.h"
 #include "ui/main/frmUserPicture.h"
+#include "ui/users/DocumentReading.h"
 #include "ui_frmMain.h"
 
 #include <QActionGroup>
@@ -79,6 +83,12 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
             m_userPicture = new TfrmUserPicture(this);
         return m_userPicture.data();
     };
+    // The bollard view: selecting a bollard selects its controller's row and
+    // shows its camera.
+    m_bollards = new TBollardView(ui->tsBollards);
+    ui->layBollards->addWidget(m_bollards);
+    m_bollards->log = [this](const QString& text, int level) { Log(text, level); };
+    m_bollards->selectController = [this](quint32 id) { m_controllers->selectController(id); };
     ui->splMain->setStretchFactor(0, 1);
     ui->splMain->setStretchFactor(1, 1);
 
@@ -189,6 +199,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
     connect(ui->btnControllersList, &QPushButton::clicked, this, [this] {
         const int at = ui->pcUsers->indexOf(ui->tsControllers);
         ui->pcUsers->setTabVisible(at, true);
+        ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsBollards), true);
         ui->pcUsers->setCurrentIndex(at);
     });
 
@@ -218,6 +229,10 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
 
 TfrmMain::~TfrmMain()
 {
+    // The cameras stop and go before the window they log to.
+    delete m_bollards;
+    m_bollards = nullptr;
+    m_documentReading.reset();
     if (m_userPicture)
         delete m_userPicture.data();
 }
@@ -248,9 +263,8 @@ void TfrmMain::FormCreate()
     ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsBollards), false);
     ui->pcUsers->setTabVisible(ui->pcUsers->indexOf(ui->tsControllers), false);
     SearchIndex = 0;
-    QString caption = QStringLiteral("Varnholt Control, client");
-    caption += QStringLiteral(" ver. ") + (DM ? DM->AppVersion : QStringLiteral("-"));
-    setWindowTitle(caption);
+    setWindowTitle(ProductCaption(OtherVendor(), DM ? DM->AppVersion : QStringLiteral("-")));
+    applyBranding();
     // 8. The clock, the workstation, users, controllers and departments.
     ClockTimer();
     tmrClock.start();
@@ -286,6 +300,70 @@ void TfrmMain::FormCreate()
     ui->lvDetailsLog->setColumnHidden(TDetailsLogModel::colCard, true);
     ui->lvDetailsLog->setColumnHidden(TDetailsLogModel::colColour, true);
     tmrPingServer.start();
+    // 12. The identity-document reader, when this workstation has one.
+    m_documentReading = TDocumentReading::FromSettings(this);
+    if (m_documentReading && !m_documentReading->start()) {
+        auto* folder = qobject_cast<FolderDocumentReader*>(m_documentReading->reader());
+        Log(ResStr(Rs::DocReaderNotStarted).arg(folder ? QDir::toNativeSeparators(folder->folder()) : QString()), 0);
+        m_documentReading.reset();
+    }
+}
+
+QString TfrmMain::ProductCaption(const TOtherVendor* vendor, const QString& version)
+{
+    const bool branded = vendor && vendor->boolUseOtherVendorNames;
+    QString caption = branded ? vendor->strOtherVendorSoftwareName : QStringLiteral("Varnholt Control, client");
+    if (!(vendor && vendor->hidesVersion()))
+        caption += QStringLiteral(" ver. ") + version;
+    return caption;
+}
+
+// A reseller's logo (its hint and a click open the reseller's site), icon,
+// colours and the buttons some resellers do not show.
+void TfrmMain::applyBranding()
+{
+    const TOtherVendor* vendor = OtherVendor();
+    if (!vendor)
+        return;
+    if (vendor->alternativeColours()) {
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            m_pages[i]->setAlternativeColours(true);
+            QPalette pal = logView(int(i))->palette();
+            pal.setColor(QPalette::Base, QColor(0xA0, 0xA0, 0xA4));
+            logView(int(i))->setPalette(pal);
+        }
+    }
+    if (!vendor->boolUseOtherVendorNames)
+        return;
+    if (!vendor->icoOtherVendor.isNull())
+        setWindowIcon(vendor->icoOtherVendor);
+    if (!vendor->jpgOtherVendorLOGO.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        // The logo sits beside the manual's button in the left panel: at most 120 × 56.
+        QPixmap logo = QPixmap::fromImage(vendor->jpgOtherVendorLOGO.scaled(
+            QSize(120, 56) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo.setDevicePixelRatio(ratio);
+        ui->imgLogo->setPixmap(logo);
+        const QUrl site = TOtherVendor::SiteUrl(vendor->strOtherVendorSiteURL);
+        if (!vendor->strOtherVendorSiteURL.isEmpty())
+            ui->imgLogo->setToolTip(vendor->strOtherVendorSiteURL);
+        if (site.isValid()) {
+            ui->imgLogo->setCursor(Qt::PointingHandCursor);
+            ui->imgLogo->installEventFilter(this);
+            m_logoSite = site;
+        }
+    }
+    if (vendor->restrictedCompany())
+        ui->btnReportUserAccess->hide();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui->imgLogo && e->type() == QEvent::MouseButtonRelease && m_logoSite.isValid()) {
+        Shell::instance().open(m_logoSite.toString());
+        return true;
+    }
+    return TResultWindow<QMainWindow>::eventFilter(watched, e);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)
@@ -598,6 +676,7 @@ void TfrmMain::retranslateTexts()
     m_usersArea->retranslate();
     RepaintStatus();
     m_controllers->retranslate();
+    m_bollards->retranslate();
     m_details->retranslate();
     ApplyPercentagesCaption();
     const int language = DM ? DM->language() : 0;

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <array>
 #include <deque>
 #include <functional>
@@ -29,8 +30,11 @@ class TMessageQueue;
 class TUser;
 class TUsersArea;
 class TControllerPanel;
+class TBollardView;
 class TOpenWindows;
 class TCardUploadRun;
+class TDocumentReading;
+class TOtherVendor;
 struct TCommandInfo;
 class TfrmUserPicture;
 class QLabel;
@@ -96,6 +100,7 @@ public:
     TOpenWindows* openWindows() const { return m_openWindows; }
     TUsersArea* usersArea() const { return m_usersArea; }
     TControllerPanel* controllerPanel() const { return m_controllers; }
+    TBollardView* bollardView() const { return m_bollards; }
     TCardUploadRun* cardUploadRun() const { return m_cardUpload; }
     // The pop-up menus of the users list and the controller grid.
     QMenu* usersMenu() const { return m_usersMenu; }
@@ -126,10 +131,16 @@ public:
     // Set by the card-upload answer; the mass card load waits for it.
     bool UploadFinished = false;
 
+    // The main window's caption: the product (or the reseller's) name and
+    // the version, which some resellers leave out.
+    static QString ProductCaption(const TOtherVendor* vendor, const QString& version);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void applyBranding();
     void FormCreate();
     void onCardRead(const TController& controller, const TUser& event, const QString& device, bool known);
     bool IsEventVisible(const QString& address) const;
@@ -181,7 +192,11 @@ private:
     TDetailsLogModel* m_details = nullptr;
     TUsersArea* m_usersArea = nullptr;       // the users tabs (list, filter, search)
     TControllerPanel* m_controllers = nullptr; // the controller grid and its side panels
+    TBollardView* m_bollards = nullptr;        // the bollards with their cameras
     TOpenWindows* m_openWindows = nullptr;
+    // The identity-document reader (only with [SoftwareOptions] Regula7017).
+    std::unique_ptr<TDocumentReading> m_documentReading;
+    QUrl m_logoSite; // the reseller's site the logo opens
     TCardUploadRun* m_cardUpload = nullptr;
     QMenu* m_usersMenu = nullptr;
     QMenu* m_controllersMenu = nullptr;

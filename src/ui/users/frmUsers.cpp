@@ -956,8 +956,13 @@ void TfrmUsers::applyDocumentData(const TDocumentData& d)
     put(ui->eSurName, d.surName);
     put(ui->eLastName, d.lastName);
     put(ui->ePersonalCardID, d.personalCardId);
-    if (d.personalCardDate.isValid())
+    if (d.hasPersonalCardDate) {
+        setBlank(ui->dtPersonalCardDate);
+        if (d.personalCardDate.isValid())
+            ui->dtPersonalCardDate->setDate(d.personalCardDate);
+    } else if (d.personalCardDate.isValid()) {
         ui->dtPersonalCardDate->setDate(d.personalCardDate);
+    }
     put(ui->eEGN, d.egn);
     if (!d.picture.isNull()) {
         Bmp = ScalePicture(d.picture);
@@ -968,6 +973,7 @@ void TfrmUsers::applyDocumentData(const TDocumentData& d)
     }
     ui->PageControl->setCurrentIndex(PageUser);
     ui->eMandatoryInfo->setFocus();
+    ui->eMandatoryInfo->selectAll();
 }
 
 // --- Picture ---------------------------------------------------------------------------------

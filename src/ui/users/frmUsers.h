@@ -63,6 +63,9 @@ public:
         QString surName;
         QString lastName;
         QString personalCardId;
+        // With hasPersonalCardDate the document had a date: the field is
+        // cleared first, then set when personalCardDate is a date.
+        bool hasPersonalCardDate = false;
         QDate personalCardDate;
         QString egn;
         QImage picture;

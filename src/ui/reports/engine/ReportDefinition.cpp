@@ -1,5 +1,6 @@
 #include "ui/reports/engine/ReportDefinition.h"
 
+#include "i18n/OtherVendor.h"
 #include "platform/DateTimeText.h"
 #include "platform/ResStrings.h"
 
@@ -25,13 +26,16 @@ QString Definition::cellText(const QModelIndex& row0, int rowNumber, int c) cons
 
 QString productName()
 {
+    if (const TOtherVendor* v = OtherVendor(); v && v->boolUseOtherVendorNames)
+        return v->strOtherVendorSoftwareName;
     return ResStr(Rs::ReportProductName);
 }
 
 QString webAddress()
 {
-    // The product's own site address is empty; a reseller's branding gives its own.
-    return g_webAddress;
+    if (const TOtherVendor* v = OtherVendor(); v && v->boolUseOtherVendorNames)
+        return v->strOtherVendorSiteURL;
+    return g_webAddress; // the product's own site address is empty
 }
 
 void setWebAddress(const QString& address)

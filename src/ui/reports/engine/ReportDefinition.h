@@ -122,9 +122,10 @@ struct Definition {
 };
 
 // The product name and web address printed on every report (the report
-// variables "Zembrik" and "wwwzembrik"), answered in this one place: the
-// product name from the run-time texts (a language file may change it), the
-// web address empty unless a reseller's branding sets one at start-up.
+// variables "Zembrik" and "wwwzembrik"), answered in this one place: a
+// reseller's branding when one is in use, else the product name and site
+// address of the run-time texts (a language file may change them; the site is
+// empty in the built-in texts). setWebAddress overrides the latter (tests).
 QString productName();
 QString webAddress();
 void setWebAddress(const QString& address);
