@@ -88,6 +88,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_dm = std::make_unique<TDM>(m_dir->path());
         DM = m_dm.get();
+        TfrmUsers::setCameraProbe([] { return false; }); // no camera look-up in the editor
     }
     void cleanup()
     {
