@@ -78,6 +78,7 @@ private Q_SLOTS:
     {
         TServerConfig c;
         c.dataDir = m_dir.path();
+        c.port = 0; // any free port: the tests run side by side
         c.demoUsers = 5;
         c.sessionIdleMs = 60000;
         c.adminPassword = kAdminPassword;

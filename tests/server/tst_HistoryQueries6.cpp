@@ -64,6 +64,7 @@ private Q_SLOTS:
     {
         TServerConfig c;
         c.dataDir = m_dir.path();
+        c.port = 0; // any free port: the tests run side by side
         c.demoUsers = 3;
         c.adminPassword = kAdminPassword;
         m_server = std::make_unique<TStandInServer>(c);
