@@ -718,6 +718,18 @@ const TResText kTexts[] = {
     {Rs::AboutMakerLine, "TAboutBox", "AboutMakerLine", "Varnholt — система за контрол на достъпа и работното време"},
     {Rs::AboutMakerAddress, "TAboutBox", "AboutMakerAddress", "София, България"},
 
+    // Virtual day start and end, work-time percentages
+
+    // Attendance and first entry / last exit
+
+    // Form 76/19 and work-time points
+
+    // Employee absences
+
+    // Monthly schedule grid
+
+    // Online update
+
 };
 
 ResStrings::Source& source()

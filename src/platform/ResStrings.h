@@ -725,6 +725,18 @@ enum : quint32 {
     AboutMakerLine = 3102,
     AboutMakerAddress = 3104,
 
+    // Virtual day start and end, work-time percentages (3150-3199)
+
+    // Attendance and first entry / last exit (3200-3249)
+
+    // Form 76/19 and work-time points (3250-3299)
+
+    // Employee absences (3300-3349)
+
+    // Monthly schedule grid (3350-3399)
+
+    // Online update (3400-3449)
+
 };
 } // namespace Rs
 
