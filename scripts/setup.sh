@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-translations-l10n
   libgl-dev
   libsimdjson-dev zlib1g-dev libsodium-dev libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
+  libminizip-dev
   qt6-multimedia-dev
   # The live camera picture: Qt Multimedia plays RTSP through GStreamer (base,
   # good: rtspsrc, RTP, JPEG); the camera test serves a stream with the RTSP server library.

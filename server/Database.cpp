@@ -1,7 +1,10 @@
 #include "Database.h"
+#include "Absences.h"
+#include "Forms.h"
 #include "MailBackup.h"
 #include "Operators.h"
 #include "Snapshots.h"
+#include "VirtualDay.h"
 
 #include "model/ControllerSetup.h"
 #include "wire/JsonValue.h"
@@ -432,7 +435,9 @@ bool TServerDatabase::open(QString* error)
     // Sessions and operators' permissions came later than the other tables:
     // made in older databases too.
     return made && exec(QLatin1String(kSessionsTable), error) && Operators::CreateTables(*this, error) &&
-           MailBackup::CreateTables(*this, error) && Snapshots::CreateTables(*this, error);
+           MailBackup::CreateTables(*this, error) && Snapshots::CreateTables(*this, error) &&
+           Absences::CreateTables(*this, error) && Forms::CreateTables(*this, error) &&
+           VirtualDay::CreateTables(*this, error);
 }
 
 // --- Sessions -------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "Forms.h"
 #include "MailBackup.h"
 #include "Snapshots.h"
 
@@ -366,6 +367,9 @@ QList<std::pair<QString, QString>> fill(TServerDatabase& db, const QString& admi
         return {};
     // Two e-mailed report schedules and a first copy of the database.
     if (!MailBackup::MakeDemo(db))
+        return {};
+    // One employee whose work time counts only some readers.
+    if (!Forms::MakeDemo(db))
         return {};
     return passwords;
 }

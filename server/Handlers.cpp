@@ -1,26 +1,33 @@
 #include "Handlers.h"
+#include "Attendance.h"
 #include "wire/Uids.h"
 
 #include "wire/Protocol.h"
 
+#include "Absences.h"
 #include "Database.h"
+#include "Forms.h"
 #include "History.h"
 #include "HistoryQueries6.h"
 #include "HistoryQueries7.h"
 #include "MailBackup.h"
 #include "model/ControllerSetup.h"
 #include "Operators.h"
+#include "ScheduleImport.h"
 #include "Passwords.h"
 #include "Server.h"
 #include "ServerWire.h"
 #include "Session.h"
 #include "Simulator.h"
 #include "Snapshots.h"
+#include "VirtualDay.h"
+#include "Update.h"
 #include "WorkTimeRequests.h"
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 #include <QTime>
 #include <QLoggingCategory>
@@ -74,10 +81,32 @@ void customClient(TRequestContext& c)
     c.answer({object([&](TJsonWriter& w) { w.field("CLIENT_ID", c.server.config().clientVariant); })});
 }
 
+// The online update: the release offered with --offer-update, when newer than
+// the client's version; its files by bare name only.
 void checkForUpdate(TRequestContext& c)
 {
-    // No newer version is offered.
-    c.answer({object([](TJsonWriter& w) { w.field("VERSION", ""); })});
+    c.answer({Update::CheckAnswer(c.text("VERSION"))});
+}
+
+void downloadFile(TRequestContext& c)
+{
+    const QString name = c.text("FILENAME");
+    const auto path = Update::OfferedFile(name);
+    if (!path) {
+        qCWarning(lcServerRequests).noquote() << "download refused:" << name;
+        c.error(Update::OfferedFolder().isEmpty() ? Update::kErrorNoRelease : kErrorInvalidOperation);
+        return;
+    }
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcServerRequests).noquote() << "cannot read" << *path << ":" << f.errorString();
+        c.error(kErrorInvalidOperation);
+        return;
+    }
+    // A release file can be large: acknowledged first, it cannot time out
+    // while its answer is still on the way.
+    c.ack();
+    c.answer({Update::DownloadAnswer(name, f.readAll())});
 }
 
 // Shifts, day plans, shift templates, holidays and the work-time answer.
@@ -1015,6 +1044,7 @@ void TRequestHandlers::installAll()
     add(4, {Uid::getcustomclient}, true, 0, customClient);
     add(81, {Uid::getschedulelist}, true, 0, scheduleList);
     add(96, {Uid::check_for_update}, true, 0, checkForUpdate);
+    add(197, {Uid::download_file}, true, 0, downloadFile);
     add(92, {Uid::getdepartmentstream}, true, 0, departmentStream);
     add(121, {Uid::job_position_list}, true, 0, jobPositionList);
     add(124, {Uid::workstation_list, Uid::workstation_add, Uid::workstation_edit, Uid::workstation_delete},
@@ -1061,7 +1091,17 @@ void TRequestHandlers::installAll()
     add(7, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
     add(8, {Uid::controlleroperation}, true, rightManageControllers, controllerOperation);
     add(20, {Uid::rfidcardupload}, true, rightManageControllers, cardUpload);
-    add(196, {Uid::import_file}, true, rightManageUsers, importFile);
+    // TYPE 1 is the schedule workbook of the monthly grid (ScheduleImport.h).
+    add(196, {Uid::import_file}, true, rightManageUsers, [](TRequestContext& c) {
+        if (c.num("TYPE") != 1)
+            return importFile(c);
+        const auto bytes = ScheduleImport::BytesOf(c.qry["DATA"]);
+        const ScheduleImport::TResult r =
+            bytes ? ScheduleImport::Import(c.db(), *bytes) : ScheduleImport::TResult{ScheduleImport::Unreadable};
+        qCInfo(lcServerRequests).noquote() << c.session.operatorName() << "imported schedules" << c.text("FILENAME")
+                                           << "status" << int(r.status) << "employees" << r.employees;
+        c.answer({object([&](TJsonWriter& w) { w.field("STATUS", int(r.status)); })});
+    });
     add(133, {Uid::abonaments_for_department}, true, rightManageUsers,
         [](TRequestContext& c) { copyAccess(c, "department"); });
     add(134, {Uid::abonaments_for_jobposition}, true, rightManageUsers,
@@ -1098,6 +1138,11 @@ void TRequestHandlers::installAll()
         [](TRequestContext& c) { historyReport(c, HistoryQueries6::InvalidAccess); });
     add(49, {Uid::card_use_times}, true, rightCardUseReport,
         [](TRequestContext& c) { historyReport(c, HistoryQueries6::CardUseTimes); });
+    // Attendance of a day and the first entry / last exit of each day.
+    add(50, {Uid::user_here_or_not}, true, rightAttendanceReport,
+        [](TRequestContext& c) { historyReport(c, Attendance::HereOrNot); });
+    add(48, {Uid::report_user_late_early}, true, rightLateEarlyReport,
+        [](TRequestContext& c) { historyReport(c, Attendance::LateEarly); });
     // Passage counters, temperatures, presence in zones, remote openings.
     add(41, {Uid::getinputcount}, true, 0, [](TRequestContext& c) { historyReport(c, HistoryQueries7::InputCounts); });
     add(70, {Uid::temperature_list}, true, 0,
@@ -1129,6 +1174,32 @@ void TRequestHandlers::installAll()
     add(56, {Uid::edit_holiday}, true, rightSettingsMenu, workTime);
     add(87, {Uid::set_worktime_unspecified}, true, rightWorkTimeReport, workTime);
     add(33, {Uid::report_worktime_advanced}, true, rightWorkTimeReport, workTime);
+    // Forms 76/19 as workbooks, and the readers that count for each employee's work time.
+    static const auto answerForms = [](TRequestContext& c, const Forms::TAnswer& a) {
+        if (a.error != 0)
+            c.error(a.error);
+        else
+            c.answer(a.body);
+    };
+    add(34, {Uid::clientrequest_form_19_76}, true, rightForms76and19,
+        [](TRequestContext& c) { answerForms(c, Forms::Form(c.db(), c.qry)); });
+    add(60, {Uid::get_worktime_point}, true, 0, [](TRequestContext& c) { answerForms(c, Forms::Points(c.db(), c.qry)); });
+    add(59, {Uid::set_worktime_point}, true, rightManageShifts,
+        [](TRequestContext& c) { answerForms(c, Forms::SavePoints(c.db(), c.qry)); });
+    // Absence reasons and the absences of one employee.
+    static const auto answerAbsences = [](TRequestContext& c, const Absences::TAnswer& a) {
+        if (a.error != 0)
+            c.error(a.error);
+        else
+            c.answer(a.body);
+    };
+    add(62, {Uid::get_absent_list}, true, 0,
+        [](TRequestContext& c) { answerAbsences(c, Absences::ReasonList(c.db())); });
+    add(63, {Uid::get_absent_list_user}, true, 0,
+        [](TRequestContext& c) { answerAbsences(c, Absences::UserAbsences(c.db(), c.qry)); });
+    add(26, {Uid::dummyexecsql}, true, rightManageShifts, [](TRequestContext& c) {
+        answerAbsences(c, Absences::SetStatuses(c.db(), c.qry, c.session.operatorName()));
+    });
     add(111, {Uid::template_access_set}, true, rightSettingsMenu, templateAccessSet);
     add(117, {Uid::job_position_add}, true, rightSettingsMenu, jobPositionChange);
     add(118, {Uid::job_position_edit}, true, rightSettingsMenu, jobPositionChange);
@@ -1173,6 +1244,25 @@ void TRequestHandlers::installAll()
         [](TRequestContext& c) { answerSnap(c, Snapshots::Frames(c.db(), c.qry)); });
     add(37, {Uid::delete_snapshot}, true, rightDeleteSnapshots,
         [](TRequestContext& c) { answerSnap(c, Snapshots::Remove(c.db(), c.qry)); });
+    // Virtual starts and stops of shifts (right 24); records for a whole
+    // department at once (an ID_USERS array) need right 30 as well.
+    static const auto answerVirtual = [](TRequestContext& c, const VirtualDay::TAnswer& a) {
+        if (a.error != 0)
+            c.error(a.error);
+        else
+            c.answer(a.body);
+    };
+    add(66, {Uid::virtual_dayover_add}, true, rightCloseDay, [](TRequestContext& c) {
+        if (c.qry["ID_USERS"].exists() && !c.session.hasRight(rightCloseDayForDepartment))
+            return c.error(kErrorInvalidOperation);
+        answerVirtual(c, VirtualDay::Add(c.db(), c.qry, c.session.operatorId(), c.session.operatorName()));
+    });
+    add(67, {Uid::virtual_dayover_list}, true, rightCloseDay,
+        [](TRequestContext& c) { answerVirtual(c, VirtualDay::List(c.db(), c.qry)); });
+    add(68, {Uid::virtual_dayover_del}, true, rightCloseDay,
+        [](TRequestContext& c) { answerVirtual(c, VirtualDay::Delete(c.db(), c.qry)); });
+    add(69, {Uid::virtual_dayover_date}, true, rightCloseDay,
+        [](TRequestContext& c) { answerVirtual(c, VirtualDay::Date(c.db(), c.qry)); });
     m_byUid.insert(QLatin1String(Uid::getpicture), Entry{{Uid::getpicture}, true, 0, picture});
 }
 

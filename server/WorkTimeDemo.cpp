@@ -1,6 +1,8 @@
 #include "WorkTimeDemo.h"
 
+#include "Absences.h"
 #include "Database.h"
+#include "VirtualDay.h"
 #include "WorkTimeStore.h"
 
 #include <QLoggingCategory>
@@ -210,7 +212,11 @@ bool Fill(TServerDatabase& db, const QDateTime& now)
     if (!store.setPlan(plan))
         return false;
     qCInfo(lcServerWorkTimeDemo).noquote() << "demo shifts, holidays and" << plan.size() << "planned days made";
-    return true;
+    // Absences on days some employees did not come.
+    if (!Absences::MakeDemo(db, now.date()))
+        return false;
+    // A few service stops and starts recorded by the operator.
+    return VirtualDay::MakeDemo(db, now);
 }
 
 } // namespace WorkTimeDemo

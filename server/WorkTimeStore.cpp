@@ -1,6 +1,7 @@
 #include "WorkTimeStore.h"
 
 #include "Database.h"
+#include "VirtualDay.h"
 #include "wire/JsonWriter.h"
 
 #include <QLoggingCategory>
@@ -587,11 +588,18 @@ QList<WorkTime::TPass> TWorkTimeStore::passes(qint64 user, const QDateTime& from
     if (!m_db.historyTables())
         return out;
     QSqlQuery q(m_db.db());
-    // Only readers that count for work time (RFID_n_WORKTIME of the controller).
+    // Only readers that count for work time (RFID_n_WORKTIME of the controller)
+    // and, for an employee with stored work-time points (Forms.h), only readers
+    // 1 and 2 ticked there; without stored points every reader counts.
     q.prepare(QStringLiteral("SELECT H.TS, H.DIRECTION, H.HAND FROM HISTORY H JOIN CONTROLLERS C ON C.ID=H.ID_CONTROLLER"
                              " WHERE H.ID_USER=? AND H.KIND=1 AND H.CARDSTATE=? AND H.TS BETWEEN ? AND ?"
                              " AND ((H.READER=1 AND C.RFID_1_WORKTIME<>0) OR (H.READER=2 AND C.RFID_2_WORKTIME<>0)"
                              " OR (H.READER=3 AND C.RFID_3_WORKTIME<>0) OR (H.READER=4 AND C.RFID_4_WORKTIME<>0))"
+                             " AND (H.READER NOT IN (1, 2)"
+                             " OR NOT EXISTS (SELECT 1 FROM WORKTIME_POINTS P WHERE P.ID_USER=H.ID_USER)"
+                             " OR EXISTS (SELECT 1 FROM WORKTIME_POINTS P WHERE P.ID_USER=H.ID_USER"
+                             " AND P.ID_CONTROLLER=H.ID_CONTROLLER"
+                             " AND ((H.READER=1 AND P.RFID_1<>0) OR (H.READER=2 AND P.RFID_2<>0))))"
                              " ORDER BY H.TS, H.ID"));
     q.addBindValue(user);
     q.addBindValue(kAllowedRead);
@@ -609,5 +617,10 @@ QList<WorkTime::TPass> TWorkTimeStore::passes(qint64 user, const QDateTime& from
         if (p.time.isValid())
             out << p;
     }
+    // The service starts and stops operators recorded (VirtualDay.h), in time
+    // order with the card passes.
+    out += VirtualDay::Passes(m_db, user, from, to);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const WorkTime::TPass& a, const WorkTime::TPass& b) { return a.time < b.time; });
     return out;
 }

@@ -3,10 +3,12 @@
 #include "History.h"
 #include "Server.h"
 #include "Simulator.h"
+#include "Update.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <QSocketNotifier>
@@ -87,7 +89,19 @@ int main(int argc, char** argv)
         QStringLiteral("days"), QString::number(History::kDefaultDemoDays));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every connection and change."));
+    const QCommandLineOption offerUpdate(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Offer the release in this folder to the clients' online update: the program, "
+                       "Quorvel.ntd, their .sig signatures and a file VERSION naming the version."),
+        QStringLiteral("folder"));
     p.addOptions({data, listen, port, rate, adminPassword, idle, users, historyDays, verbose});
+    p.addOption(offerUpdate);
+    const QCommandLineOption clientVariant(
+        QStringLiteral("client-variant"),
+        QStringLiteral("The customer variant the clients are told (default: QUORVEL_CLIENT_VARIANT, else 0; 99 shows "
+                       "the monthly schedule grid with its workbook import)."),
+        QStringLiteral("number"), qEnvironmentVariable("QUORVEL_CLIENT_VARIANT", QStringLiteral("0")));
+    p.addOption(clientVariant);
     p.process(app);
 
     QTextStream err(stderr);
@@ -120,11 +134,23 @@ int main(int argc, char** argv)
     cfg.demoHistoryDays = p.value(historyDays).toInt(&ok);
     if (!ok || cfg.demoHistoryDays < 0 || cfg.demoHistoryDays > 3650)
         return fail(QStringLiteral("--demo-history-days needs a number from 0 to 3650"));
+    cfg.clientVariant = p.value(clientVariant).toInt(&ok);
+    if (!ok || cfg.clientVariant < 0)
+        return fail(QStringLiteral("--client-variant needs a whole number of at least 0"));
     cfg.adminPassword = p.isSet(adminPassword) ? p.value(adminPassword)
                                                : qEnvironmentVariable("QUORVEL_ADMIN_PASSWORD");
     if (!p.isSet(verbose))
         QLoggingCategory::setFilterRules(QStringLiteral("quorvel.server*.info=false\n"
                                                         "quorvel.server*.debug=false"));
+
+    if (p.isSet(offerUpdate)) {
+        const QString folder = p.value(offerUpdate);
+        if (!QFileInfo(folder).isDir())
+            return fail(QStringLiteral("--offer-update needs a folder, not '%1'").arg(folder));
+        Update::Offer(folder);
+        if (Update::OfferedVersion().isEmpty())
+            return fail(QStringLiteral("--offer-update: %1 has no VERSION file naming the version").arg(folder));
+    }
 
     TStandInServer server(cfg);
     QString error;
@@ -141,6 +167,8 @@ int main(int argc, char** argv)
     } else if (!cfg.adminPassword.isEmpty()) {
         out << "The password of operator 'admin' has been set." << Qt::endl;
     }
+    if (!Update::OfferedFolder().isEmpty())
+        out << "Offering update " << Update::OfferedVersion() << " from " << Update::OfferedFolder() << Qt::endl;
     if (!cfg.address.isLoopback())
         out << "Note: clients send operator passwords unencrypted; on a network other than this "
                "machine, reach the server through an encrypted tunnel (for example SSH)."

@@ -12,12 +12,15 @@
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel/quorvel.png")));
     Options().VerboseLog = ParseVerboseSwitch(QApplication::arguments());
     InstallGuiSeams();
     // The readers that build records from answers and pushed frames.

@@ -359,6 +359,17 @@ qint64 TDM::setting(const TSettingKey<qint64>& k) const
     return TIniFile(ConfigFileName()).ReadInteger(QLatin1String(k.section), QLatin1String(k.name), k.def);
 }
 
+void TDM::writeSetting(const TSettingKey<qint64>& k, qint64 value)
+{
+    WriteSingleOption(QLatin1String(k.section), QLatin1String(k.name), QString::number(value));
+}
+
+QString TDM::setting(const TTextKey& k) const
+{
+    return TIniFile(ConfigFileName()).ReadString(QLatin1String(k.section), QLatin1String(k.name),
+                                                 QString::fromUtf8(k.def));
+}
+
 bool TDM::CheckRights(int right, bool showMessage)
 {
     const bool granted = AccessGrants(LoggedUser.AccessLevel, LoggedUser.ID, right);

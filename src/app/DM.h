@@ -44,9 +44,11 @@ public:
     void WriteOptions();
     // Writes one key at once and leaves every other line of the file as it was.
     void writeSetting(const TSettingKey<bool>& key, bool value);
+    void writeSetting(const TSettingKey<qint64>& key, qint64 value);
     // Reads one key of the configuration file now (the default when missing
     // or not a number).
     qint64 setting(const TSettingKey<qint64>& key) const;
+    QString setting(const TTextKey& key) const;
 
     // Right check (operator rights); shows the rights message when asked.
     bool CheckRights(int right, bool showMessage);

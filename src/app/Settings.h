@@ -16,6 +16,9 @@ using TTextKey = TSettingKey<const char*>;
 namespace Setting {
 // [Server], [Updater]
 inline constexpr TSettingKey<qint64> UpdaterPort{"Updater", "Port", 8082};
+// The public key (Base64 or hexadecimal) that every downloaded release file
+// must be signed with; the default is the project's own release key.
+inline constexpr TTextKey UpdaterPublicKey{"Updater", "PublicKey", "kFQ3yAT/eB09QakPOaMrDIUGcYh0LITbQVnMycCJhM4="};
 inline constexpr TTextKey ServerIP{"Server", "IP", "127.0.0.1"};
 inline constexpr TSettingKey<qint64> ServerPort{"Server", "Port", 6000};
 inline constexpr TSettingKey<qint64> ServerTimeout{"Server", "Timeout", 5000};

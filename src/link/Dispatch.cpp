@@ -8,9 +8,11 @@
 #include "model/Picture.h"
 #include "model/RecordReaders.h"
 #include "platform/ResultNotice.h"
+#include "wire/Cp1251.h"
 #include "wire/Protocol.h"
 
 #include <QLoggingCategory>
+#include <QVariantMap>
 #include <array>
 
 Q_LOGGING_CATEGORY(lcDispatch, "quorvel.link.dispatch")
@@ -242,21 +244,37 @@ void readCustomClient(const TFrameBody& body, TDispatchContext& ctx)
 }
 
 // "clientrequest_form_19_76": a workbook sent as text, at most SIZE bytes of it.
-void readForm1976(const TFrameBody& body, TDispatchContext&)
+// The server sends the file's bytes as characters of its 8-bit Cyrillic code
+// page; each becomes its byte again. Text that cannot have come from that
+// code page leaves no file (a broken workbook is never handed on). The notice
+// carries the bytes too (empty when there is no file), so the window saves
+// this answer's file whatever answer replaced FileStream in the meantime.
+void readForm1976(const TFrameBody& body, TDispatchContext& ctx)
 {
     FileStream.clear();
+    ctx.noticeValue = QByteArray();
     const JsonValue e = body.at(0);
     if (!e.contains("XLS") || !e.contains("SIZE"))
         return;
     const qint64 size = e["SIZE"].toInt64(0, 0);
     if (size == 0)
         return;
-    const QByteArray bytes = e["XLS"].text().toLocal8Bit();
-    FileStream = bytes.left(qsizetype(qBound<qint64>(0, size, bytes.size())));
+    qsizetype at = -1;
+    const auto bytes = Cp1251::toBytes(e["XLS"].text(), &at);
+    if (!bytes) {
+        qCWarning(lcDispatch) << "clientrequest_form_19_76: XLS has a character outside the code page at" << at
+                              << "; answer ignored";
+        return;
+    }
+    FileStream = bytes->left(qsizetype(qBound<qint64>(0, size, bytes->size())));
+    ctx.noticeValue = FileStream;
 }
 
 // "download_file": Base64 DATA into FileStream, its name kept as a bare file name.
-void readDownloadFile(const TFrameBody& body, TDispatchContext&)
+// The notice carries the file itself (FILENAME as sent, DATA decoded, SIZE as
+// sent): several downloads in a row each reach their window with their own file,
+// whatever answer replaced the holders in the meantime.
+void readDownloadFile(const TFrameBody& body, TDispatchContext& ctx)
 {
     FileStream.clear();
     DownloadFileName.clear();
@@ -274,6 +292,9 @@ void readDownloadFile(const TFrameBody& body, TDispatchContext&)
     }
     FileStream = *decoded;
     DownloadFileName = SanitizeFileName(e["FILENAME"].text());
+    ctx.noticeValue = QVariantMap{{QStringLiteral("FILENAME"), e["FILENAME"].text()},
+                                  {QStringLiteral("DATA"), FileStream},
+                                  {QStringLiteral("SIZE"), e["SIZE"].toInt64(0, 0)}};
 }
 
 void readPicture(const TFrameBody& body, TDispatchContext&)

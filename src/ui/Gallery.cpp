@@ -9,6 +9,7 @@
 #include "ui/controllers/frmControllerAddEdit.h"
 #include "ui/admin/frmAllowOpenRelay.h"
 #include "ui/admin/frmDBBackUp.h"
+#include "ui/update/frmUpdateOnline.h"
 #include "ui/admin/frmDBRestore_SelectFile.h"
 #include "ui/admin/frmEMailConfigure.h"
 #include "ui/admin/frmEMailList.h"
@@ -44,11 +45,20 @@
 #include "ui/users/frmDepartments.h"
 #include "ui/users/frmGroupRights.h"
 #include "ui/users/frmJobPositions.h"
+#include "ui/worktime/frmFORM_19_76.h"
 #include "ui/worktime/frmHoliday.h"
+#include "ui/worktime/frmWorkTimeAccessPoint.h"
+#include "ui/worktime/frmVirtualDayOver.h"
+#include "ui/worktime/frmWorktimePercents.h"
+#include "ui/worktime/frmQueryhourEntrance.h"
+#include "ui/worktime/frmUserHereOrNot.h"
 #include "ui/worktime/frmSchedule.h"
 #include "ui/worktime/frmScheduleUser.h"
+#include "ui/worktime/frmUserWorktimeStats.h"
 #include "ui/worktime/frmNewTemplate.h"
 #include "ui/worktime/frmTemplates.h"
+#include "ui/worktime/fmrMonthSchedule.h"
+#include "app/ScheduleManager.h"
 #include "ui/worktime/WorkTimeGridModel.h"
 #include "ui/worktime/frmWorkTime.h"
 #include "ui/worktime/frmWorkTimeShift_Rest.h"
@@ -65,6 +75,8 @@
 #include "ui/video/VideoPanel.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
 #include <QAbstractButton>
 #include <QToolBox>
 #include <QTabWidget>
@@ -81,6 +93,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -328,6 +341,14 @@ QList<TGalleryWindow> GalleryWindows()
              return w;
          }},
         {QStringLiteral("TfrmDBBackUp"), [](TfrmMain& m) -> QWidget* { return new TfrmDBBackUp(&m); }},
+        // The update window checks the version; its program folder is one
+        // that does not exist, so the gallery never installs anything.
+        {QStringLiteral("TfrmUpdateOnline"),
+         [](TfrmMain& m) -> QWidget* {
+             return new TfrmUpdateOnline(&m, false,
+                                         TUpdatePlace::ofProgram(QDir::temp().filePath(
+                                             QStringLiteral("quorvel-gallery-no-folder/quorvel"))));
+         }},
         {QStringLiteral("TfrmDBRestore_SelectFile"),
          [](TfrmMain& m) -> QWidget* { return new TfrmDBRestore_SelectFile(&m); }},
         {QStringLiteral("TfrmJobPositions"), [](TfrmMain& m) -> QWidget* { return new TfrmJobPositions(&m); }},
@@ -343,6 +364,73 @@ QList<TGalleryWindow> GalleryWindows()
              return w;
          }},
         {QStringLiteral("TfrmHoliday"), [](TfrmMain& m) -> QWidget* { return new TfrmHoliday(&m); }},
+        // The forms with the departments and job positions read; and on the
+        // department page with the first department under the company chosen.
+        {QStringLiteral("TfrmFORM_19_76"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmFORM_19_76(&m);
+             waitFor([w] { return !w->waiting(); }, 10000);
+             return w;
+         }},
+        {QStringLiteral("TfrmFORM_19_76-department"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmFORM_19_76(&m);
+             waitFor([w] { return !w->waiting(); }, 10000);
+             if (auto* pages = w->findChild<QTabWidget*>(QStringLiteral("pcEmployees")))
+                 pages->setCurrentIndex(1);
+             if (auto* tree = w->findChild<QAbstractItemView*>(QStringLiteral("tvDepartments"))) {
+                 const QModelIndex company = tree->model()->index(0, 0);
+                 tree->setCurrentIndex(tree->model()->rowCount(company) > 0 ? tree->model()->index(0, 0, company)
+                                                                            : company);
+             }
+             return w;
+         }},
+        // The first employee's work-time points.
+        {QStringLiteral("TfrmWorkTimeAccessPoint"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmWorkTimeAccessPoint(&m);
+             waitFor([w] { return !w->waiting(); }, 10000);
+             return w;
+         }},
+        // Virtual starts and stops: the employee page, and the department page
+        // with the period run's pickers; the percentages dialog.
+        {QStringLiteral("TfrmVirtualDayOver"), [](TfrmMain& m) -> QWidget* { return new TfrmVirtualDayOver(&m); }},
+        {QStringLiteral("TfrmVirtualDayOver-department"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmVirtualDayOver(&m);
+             if (w->departmentPageShown())
+                 w->showDepartmentPage();
+             if (auto* period = w->findChild<QCheckBox*>(QStringLiteral("cbPeriod")))
+                 period->setChecked(true);
+             return w;
+         }},
+        {QStringLiteral("TfrmWorktimePercents"), [](TfrmMain& m) -> QWidget* { return new TfrmWorktimePercents(&m); }},
+        // Attendance and lateness of the demo history, asked at once (the
+        // query waits for the department list).
+        {QStringLiteral("TfrmUserHereOrNot"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmUserHereOrNot(&m);
+             auto asked = std::make_shared<bool>(false);
+             QObject::connect(w->queryAction(), &QAction::changed, w, [w, asked] {
+                 if (!*asked && w->queryAction()->isEnabled()) {
+                     *asked = true;
+                     w->acQueryExecute();
+                 }
+             });
+             return w;
+         }},
+        {QStringLiteral("TfrmQueryhourEntrance"),
+         [](TfrmMain& m) -> QWidget* {
+             auto* w = new TfrmQueryhourEntrance(&m);
+             auto asked = std::make_shared<bool>(false);
+             QObject::connect(w->queryAction(), &QAction::changed, w, [w, asked] {
+                 if (!*asked && w->queryAction()->isEnabled()) {
+                     *asked = true;
+                     w->acQueryExecute();
+                 }
+             });
+             return w;
+         }},
         // A holiday being added: the edit panel under the list.
         {QStringLiteral("TfrmHoliday-add"),
          [](TfrmMain& m) -> QWidget* {
@@ -359,7 +447,35 @@ QList<TGalleryWindow> GalleryWindows()
              waitFor([w] { return !w->loading() && !w->waiting(); }, 10000);
              return w;
          }},
+        // The first employee's year (on leave this week in the demo), and the period page.
+        {QStringLiteral("TfrmUserWorktimeStats"),
+         [](TfrmMain& m) -> QWidget* {
+             TfrmUserWorktimeStats::loadDelayMs = 0;
+             auto* w = new TfrmUserWorktimeStats(&m);
+             waitFor([w] { return w->loaded() && !w->waiting(); }, 10000);
+             return w;
+         }},
+        {QStringLiteral("TfrmUserWorktimeStats-period"),
+         [](TfrmMain& m) -> QWidget* {
+             TfrmUserWorktimeStats::loadDelayMs = 0;
+             auto* w = new TfrmUserWorktimeStats(&m);
+             waitFor([w] { return w->loaded() && !w->waiting(); }, 10000);
+             if (auto* pages = w->findChild<QTabWidget*>(QStringLiteral("pcPages")))
+                 pages->setCurrentIndex(1);
+             return w;
+         }},
         {QStringLiteral("TfrmTemplates"), [](TfrmMain& m) -> QWidget* { return new TfrmTemplates(&m); }},
+        // The monthly grid with the import buttons of the customer flag shown,
+        // once the employees of the default period are in.
+        {QStringLiteral("TfmrMain"),
+         [](TfrmMain& m) -> QWidget* {
+             const quint16 flags = ClientVariantFlags;
+             ClientVariantFlags |= 0x0020;
+             auto* w = new TfmrMain(&m);
+             ClientVariantFlags = flags;
+             waitFor([w] { return w->manager()->LoadedDaysCount() > 0 && w->manager()->TemplatesCount() > 0; }, 10000);
+             return w;
+         }},
         {QStringLiteral("TfrmNewTemplate"), [](TfrmMain& m) -> QWidget* { return new TfrmNewTemplate(&m); }},
         workTimeView(QStringLiteral("TfrmWorkTime"), TfrmWorkTime::Common),
         workTimeView(QStringLiteral("TfrmWorkTime-daily"), TfrmWorkTime::Daily),

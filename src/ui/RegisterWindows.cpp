@@ -30,21 +30,56 @@
 #include "ui/users/frmDepartments.h"
 #include "ui/users/frmGroupRights.h"
 #include "ui/users/frmJobPositions.h"
+#include "ui/worktime/frmFORM_19_76.h"
 #include "ui/worktime/frmHoliday.h"
+#include "ui/worktime/frmWorkTimeAccessPoint.h"
+#include "ui/worktime/frmQueryhourEntrance.h"
+#include "ui/worktime/frmUserHereOrNot.h"
 #include "ui/worktime/frmScheduleUser.h"
+#include "ui/worktime/fmrMonthSchedule.h"
+#include "ui/worktime/frmUserWorktimeStats.h"
 #include "ui/worktime/frmSchedule.h"
 #include "ui/worktime/frmWorkTime.h"
+#include "ui/worktime/frmVirtualDayOver.h"
 #include "ui/video/frmSnapShotViewer.h"
 #include "ui/video/frmVideoVerificationSettings.h"
+#include "ui/update/frmUpdateOnline.h"
+#include "app/DM.h"
+
+#include <QApplication>
+#include <QTimer>
+
+// The main window, owner of the update windows the announcement and the
+// periodic timer open (nullptr when there is none).
+static QWidget* updateOwner()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmMain*>(w))
+            return w;
+    return nullptr;
+}
 
 void RegisterWindows()
 {
+    // The data module's periodic update opens the window at the top-left corner.
+    if (DM)
+        DM->onUpdateTimer = [] { OpenUpdateOnline(updateOwner(), true); };
     // Once per run: a window offered in place of one of these (tests do so)
     // stays offered.
     static bool done = false;
     if (done)
         return;
     done = true;
+    // Online update: the menu command, the announcement and its button.
+    MainWindows::add(QStringLiteral("TfrmUpdateOnline"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* {
+                          return TfrmUpdateOnline::instances() > 0 ? nullptr : new TfrmUpdateOnline(parent);
+                      },
+                      {}});
+    // From the event loop, not from inside the handler of the answer that announced it.
+    TfrmMain::OpenUpdateWindow = [] {
+        QTimer::singleShot(0, qApp, [] { OpenUpdateOnline(updateOwner(), false); });
+    };
     MainWindows::add(QStringLiteral("TAboutBox"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TAboutBox(parent); }, {}});
     MainWindows::add(QStringLiteral("TfrmChangePass"),
@@ -177,14 +212,42 @@ void RegisterWindows()
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmSchedule(parent); }, {}});
     MainWindows::add(QStringLiteral("TfrmHoliday"),
                      {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmHoliday(parent); }, {}});
+    // Run from the users list's pop-up menu, the forms tick only the users marked there.
+    MainWindows::add(QStringLiteral("TfrmFORM_19_76"),
+                     {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
+                          auto* w = new TfrmFORM_19_76(parent);
+                          if (r.fromUsersMenu)
+                              w->selectUsers(r.selectedUsers);
+                          return w;
+                      },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmWorkTimeAccessPoint"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* {
+                          return new TfrmWorkTimeAccessPoint(parent);
+                      },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmUserHereOrNot"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmUserHereOrNot(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmQueryhourEntrance"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmQueryhourEntrance(parent); },
+                      {}});
+    MainWindows::add(QStringLiteral("TfrmUserWorktimeStats"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmUserWorktimeStats(parent); },
+                      {}});
     // The employee selected in the main list (none: -1).
     MainWindows::add(QStringLiteral("TfrmScheduleUser"),
                      {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
                           return new TfrmScheduleUser(parent, r.currentUser > 0 ? r.currentUser : -1);
                       },
                       {}});
+    MainWindows::add(QStringLiteral("TfmrMain"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfmrMain(parent); }, {}});
     // Run from the users list's pop-up menu, the work-time report ticks the
     // users selected there (everyone else unticked), also when already open.
+    // Virtual starts and stops of shifts (a single non-modal window).
+    MainWindows::add(QStringLiteral("TfrmVirtualDayOver"),
+                     {[](QWidget* parent, const TOpenRequest&) -> QWidget* { return new TfrmVirtualDayOver(parent); }, {}});
     MainWindows::add(QStringLiteral("TfrmWorkTime"),
                      {[](QWidget* parent, const TOpenRequest& r) -> QWidget* {
                           auto* w = new TfrmWorkTime(parent);

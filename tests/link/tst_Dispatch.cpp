@@ -405,6 +405,13 @@ void tst_Dispatch::specialReaders_data()
     row("form 19/76 SIZE 0", "clientrequest_form_19_76", R"({"XLS":"abc","SIZE":0})",
         {"FileStream="});
     row("form 19/76 no SIZE", "clientrequest_form_19_76", R"({"XLS":"abc"})", {"FileStream="});
+    // The file's bytes come as characters of the server's Cyrillic code page
+    // (NUL, Cyrillic, the undefined 0x98, a no-break space), one byte each.
+    row("form 19/76 code page bytes", "clientrequest_form_19_76",
+        R"({"XLS":"P\u0000\u0410\u044F\u0098\u00A0\u2116","SIZE":7})",
+        {QStringLiteral(u"FileStream=P") + QChar(0) + QStringLiteral(u"\u00C0\u00FF\u0098\u00A0\u00B9")});
+    row("form 19/76 character outside the code page", "clientrequest_form_19_76",
+        R"({"XLS":"ab\u4E2D","SIZE":3})", {"FileStream="});
     row("download_file", "download_file", R"({"FILENAME":"report.pdf","DATA":"aGVsbG8=","SIZE":5})",
         {"FileStream=hello", "DownloadFileName=report.pdf"});
     row("download_file name reduced to a bare name", "download_file",

@@ -2,6 +2,7 @@
 #include "platform/ResStrings.h"
 
 #include "model/Controller.h"
+#include "ui/worktime/PercentFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,27 +74,10 @@ quint16 ClientVariantFlagsOf(qint32 v)
 
 QString CaptionWithPercentages(const QString& original, const QString& fileName)
 {
-    QString overtime = QStringLiteral("100");
-    QString restDay = QStringLiteral("100");
-    QFile f(fileName);
-    if (!QFileInfo::exists(fileName)) {
-        // Created empty, for the percentages window to fill in.
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    } else if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QList<QByteArray> lines = f.read(4096).split('\n');
-        auto value = [&](int i, QString& out) {
-            if (i >= lines.size())
-                return;
-            bool ok = false;
-            const double d = lines[i].trimmed().toDouble(&ok);
-            if (ok && qIsFinite(d))
-                out = QString::number(d);
-        };
-        value(0, overtime);
-        value(1, restDay);
-    }
-    if (overtime == QLatin1String("100") && restDay == QLatin1String("100"))
+    // The same reading as the work-time report's, so the caption never shows
+    // a percentage the report does not use.
+    const WorkTime::TPercentages p = WorkTime::ReadPercentFile(fileName);
+    if (p.overtime == 100 && p.restDay == 100)
         return original;
-    return original + ResStr(Rs::CaptionPercentages).arg(overtime, restDay);
+    return original + ResStr(Rs::CaptionPercentages).arg(p.overtime).arg(p.restDay);
 }

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Helpers.h"
 #include "app/LinkTexts.h"
+#include "app/UpdateInstall.h"
 #include "i18n/OtherVendor.h"
 #include "i18n/Qlxranslator.h"
 #include "link/ClientThread.h"
@@ -20,6 +21,7 @@
 #include "model/UserList.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramVersion.h"
 #include "platform/FolderDocumentReader.h"
 #include "platform/Shell.h"
 #include "ui/main/ControllerPanel.h"
@@ -31,6 +33,8 @@
 #include "ui/main/frameUsersPIC.h"
 #include "ui/main/frmUserPicture.h"
 #include "ui/users/DocumentReading.h"
+#include "ui/worktime/PercentFile.h"
+#include "ui/worktime/frmWorktimePercents.h"
 #include "ui_frmMain.h"
 
 #include <QActionGroup>
@@ -686,8 +690,7 @@ void TfrmMain::retranslateTexts()
 
 void TfrmMain::ApplyPercentagesCaption()
 {
-    const QString file = DM ? DM->PercentagesFileName() : QStringLiteral("Quorvel.wtp");
-    setWindowTitle(CaptionWithPercentages(OriginalCaption, file));
+    setWindowTitle(CaptionWithPercentages(OriginalCaption, WorkTime::PercentFileName()));
 }
 
 void TfrmMain::ApplyClientVariant(qint32 variant)
@@ -704,10 +707,12 @@ void TfrmMain::ApplyClientVariant(qint32 variant)
 
 void TfrmMain::acWorktimePercentsExecute()
 {
-    // The percentages window comes with the work-time settings; the caption
-    // is recomputed when it closes.
+    // Only for the customer variants that count with these percentages; the
+    // caption is recomputed when the dialog closes, whichever way.
     if (m_variant != 1 && m_variant != 12)
         return;
+    TfrmWorktimePercents dialog(this);
+    dialog.exec();
     ApplyPercentagesCaption();
 }
 
@@ -848,8 +853,10 @@ void TfrmMain::onResult(const QString& name, int code)
         else
             Log(ResStr(Rs::CardsLoaded).arg(n - 1), 1);
     } else if (is(Uid::check_for_update)) {
+        // Only a version above the running one is announced.
         const QString version = value.isValid() ? value.toString() : QString();
-        ShowNewVersionAvailable(!version.isEmpty(), version);
+        KeepUpdaterPort(AvailableUpdaterPort);
+        ShowNewVersionAvailable(ProgramVersion::IsNewer(version, DM ? DM->AppVersion : QString()), version);
     } else if (is(Uid::uid_broadcast)) {
         // Pushed events are taken from MessageQueueList.
     } else if (is(Uid::userlist)) {

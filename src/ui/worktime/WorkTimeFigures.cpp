@@ -1,4 +1,5 @@
 #include "ui/worktime/WorkTimeFigures.h"
+#include "ui/worktime/PercentFile.h"
 
 #include "platform/ResStrings.h"
 
@@ -470,22 +471,8 @@ quint16 ShiftFinishMinutes(int amount, int unitIndex)
 
 std::pair<int, int> ReadPercentages(const QString& fileName)
 {
-    int values[2] = {100, 100};
-    QFile f(fileName);
-    if (!QFileInfo::exists(fileName)) {
-        // Created empty, for the percentages window to fill in.
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    } else if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QList<QByteArray> lines = f.read(4096).split('\n');
-        for (int i = 0; i < 2 && i < lines.size(); ++i) {
-            bool ok = false;
-            const int v = lines[i].trimmed().toInt(&ok);
-            if (ok)
-                values[i] = v;
-        }
-    }
-    return {values[0], values[1]};
+    const TPercentages p = ReadPercentFile(fileName);
+    return {p.overtime, p.restDay};
 }
 
 std::pair<QString, QString> SplitDateTime(const QString& text)

@@ -14,6 +14,7 @@
 #include "ui/reports/engine/ReportWindowState.h"
 #include "ui/users/DepartmentTreeModel.h"
 #include "ui/worktime/WorkTimeGridModel.h"
+#include "ui/worktime/PercentFile.h"
 #include "wire/Uids.h"
 
 #include <QAbstractTableModel>
@@ -555,7 +556,7 @@ void TfrmWorkTime::acGenerateExecute()
     r.minus_to_zero = ui->cbMinusToZero->isChecked();
     r.VisualAttribsOnly = ui->cbVisualOnly->isChecked();
     r.OutOfShift = ui->rbOutOvertime->isChecked() ? 2 : ui->rbOutNormal->isChecked() ? 1 : 0;
-    const auto [p1, p2] = ReadPercentages(DM ? DM->PercentagesFileName() : QStringLiteral("Quorvel.wtp"));
+    const auto [p1, p2] = ReadPercentages(WorkTime::PercentFileName());
     r.p1 = p1;
     r.p2 = p2;
     r.dept_name = rcvDeptStream && m_departments->rowCount() > 0

@@ -445,10 +445,15 @@ private slots:
 
     void newVersionAnnouncement()
     {
+        DM->AppVersion = QStringLiteral("2.0.0.0");
         TfrmMain w;
         w.show();
         int opened = 0;
         TfrmMain::OpenUpdateWindow = [&] { ++opened; };
+        // The running version itself is no news.
+        post(w, "check_for_update", 0, {1, QString("2.0.0.0")});
+        QVERIFY(!child<QWidget>(&w, "pNewVersion")->isVisible());
+        QCOMPARE(opened, 0);
         post(w, "check_for_update", 0, {1, QString("2.0.0.1")});
         QVERIFY(child<QWidget>(&w, "pNewVersion")->isVisible());
         QCOMPARE(child<QLabel>(&w, "lblNewVersion")->text(), QString("Налична нова версия: 2.0.0.1"));
