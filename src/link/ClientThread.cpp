@@ -145,9 +145,11 @@ void TClientThread::AddSQLRequest(const QString& UID, const QString& qry, quint8
 {
     const QString fullUid = UID + suffix;
     if (!forced) {
+        // Only the same request of the same window is a repeat: the answer goes
+        // to the window that asked, so another window's request must go out too.
         for (auto it = ServerResponseQueue.begin(); it != ServerResponseQueue.end(); ++it) {
             TClientMessage& m = **it;
-            if (m.UID() != fullUid || m.Request() != qry)
+            if (m.UID() != fullUid || m.Request() != qry || m.hndlReceiver() != hndl)
                 continue;
             if (m.Responded()) {
                 LinkStatus().log(QStringLiteral("Request already exists: ") + m.Request(), 0);

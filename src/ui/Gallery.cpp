@@ -3,6 +3,7 @@
 
 #include "app/DM.h"
 #include "link/ClientThread.h"
+#include "platform/Dialogs.h"
 #include "model/Controller.h"
 #include "model/MessageQueue.h"
 #include "model/UserList.h"
@@ -648,6 +649,13 @@ int RunGallery(const QString& folder, const QString& user, const QString& passwo
         return 2;
     }
     QStringList failed;
+    // Nobody is there to answer a message box: each one is written to the log
+    // and answered "no", so a window that meets an error cannot stop the run.
+    MessageBox::setPresenter([](const MessageBox::Shown& box) {
+        std::fprintf(stderr, "gallery: message box \"%s\": %s\n", qPrintable(box.caption),
+                     qPrintable(box.text));
+        return false;
+    });
 
     // 1. The sign-in window with the operator list, then signing in through it.
     auto* login = new TfrmLogIn;

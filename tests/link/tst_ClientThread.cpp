@@ -220,21 +220,28 @@ void tst_ClientThread::duplicateRule_data()
     QTest::addColumn<int>("entries");
     QTest::addColumn<QString>("logLine");   // empty: nothing logged
     QTest::addColumn<int>("firstNotice");   // code the first window gets; -1 none
+    QTest::addColumn<bool>("otherWindow");  // the second request comes from another window
 
     const QString q = QStringLiteral(R"({"ID":1})");
     QTest::newRow("waiting") << "userlist" << "_a" << q << false << false << 1 << kAlreadySent
-                             << -1;
+                             << -1 << false;
     QTest::newRow("waiting check_for_update") << "check_for_update" << "" << q << false << false
-                                              << 1 << QString() << -1;
+                                              << 1 << QString() << -1 << false;
     QTest::newRow("answered") << "userlist" << "_a" << q << true << false << 1
-                              << QStringLiteral("Request already exists: ") + q << 7;
+                              << QStringLiteral("Request already exists: ") + q << 7 << false;
     QTest::newRow("other suffix") << "userlist" << "_b" << q << false << false << 2 << QString()
-                                  << -1;
+                                  << -1 << false;
     QTest::newRow("other query") << "userlist" << "_a" << QStringLiteral(R"({"ID":2})") << false
-                                 << false << 2 << QString() << -1;
+                                 << false << 2 << QString() << -1 << false;
     QTest::newRow("suffix is case-sensitive") << "userlist" << "_A" << q << false << false << 2
-                                              << QString() << -1;
-    QTest::newRow("forced") << "userlist" << "_a" << q << false << true << 2 << QString() << -1;
+                                              << QString() << -1 << false;
+    QTest::newRow("forced") << "userlist" << "_a" << q << false << true << 2 << QString() << -1 << false;
+    // The same request from another window is that window's own request: it goes
+    // out, so that window gets its answer (it used to wait until a time-out).
+    QTest::newRow("other window") << "userlist" << "_a" << q << false << false << 2 << QString()
+                                  << -1 << true;
+    QTest::newRow("other window, first answered") << "userlist" << "_a" << q << true << false << 2
+                                                  << QString() << -1 << true;
 }
 
 void tst_ClientThread::duplicateRule()
@@ -247,9 +254,11 @@ void tst_ClientThread::duplicateRule()
     QFETCH(int, entries);
     QFETCH(QString, logLine);
     QFETCH(int, firstNotice);
+    QFETCH(bool, otherWindow);
 
     Wire w;
     ResultRecorder first, second;
+    ResultRecorder& sender = otherWindow ? second : first;
     const QString suffix1 = uid == QLatin1String("check_for_update") ? QString() : "_a";
     const QString q1 = QStringLiteral(R"({"ID":1})");
     QVERIFY(w.connected());
@@ -258,10 +267,9 @@ void tst_ClientThread::duplicateRule()
     if (answered)
         w.link->SetResponded(uid + suffix1);
 
-    w.link->AddSQLRequest(uid, qry2, 1, second.handle(), 0, suffix2, forced);
+    w.link->AddSQLRequest(uid, qry2, 1, sender.handle(), 0, suffix2, forced);
     QCOMPARE(int(w.link->queue().size()), entries);
-    QCOMPARE(w.link->queue().back()->hndlReceiver(),
-             entries == 2 || answered ? second.handle() : first.handle());
+    QCOMPARE(w.link->queue().back()->hndlReceiver(), sender.handle());
     QCOMPARE(w.hooks.lines.size(), logLine.isEmpty() ? 0 : 1);
     if (!logLine.isEmpty())
         QCOMPARE(w.hooks.lines.first(), (LinkRecorder::Line{logLine, 0}));

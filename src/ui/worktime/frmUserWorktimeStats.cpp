@@ -71,6 +71,10 @@ TfrmUserWorktimeStats::TfrmUserWorktimeStats(QWidget* parent)
     ui->setupUi(this);
     ui->spMain->setStretchFactor(0, 2);
     ui->spMain->setStretchFactor(1, 3);
+    // Room for a full name with its screen name in brackets; the day grid takes the rest.
+    const int listWidth = fontMetrics().averageCharWidth() * 44;
+    ui->lbUsers->setMinimumWidth(listWidth);
+    ui->spMain->setSizes({listWidth, width() - listWidth});
 
     QTableView* grid = ui->grdDays;
     grid->setModel(m_days);
