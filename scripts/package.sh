@@ -29,6 +29,7 @@ done
 ctl=$(mktemp -d); trap 'rm -rf "$ctl"' EXIT
 dpkg-deb -e "$deb" "$ctl"
 grep -q '/usr/bin/quorvel' "$ctl/postinst" || fail "postinst does not link the command"
+grep -q '.package-install' "$ctl/postinst" || fail "postinst does not mark the package folder"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate packaging/quorvel.desktop; fi
 
 # The tarball: one top folder that is a program folder.
@@ -47,13 +48,11 @@ printf '#!/bin/sh\necho "home=${QUORVEL_HOME:-}"\n' > "$tmp/prog/quorvel"
 chmod +x "$tmp/prog/quorvel"
 cp packaging/quorvel-start "$tmp/prog/" && touch "$tmp/prog/Quorvel.ntd"
 [ "$(HOME=$tmp/home sh "$tmp/prog/quorvel-start")" = "home=" ] || fail "launcher: a writable folder is not used as it is"
-if [ "$(id -u)" != 0 ]; then
-  chmod a-w "$tmp/prog"
-  [ "$(HOME=$tmp/home XDG_DATA_HOME= sh "$tmp/prog/quorvel-start")" = "home=$tmp/home/.local/share/quorvel" ] \
-    || fail "launcher: a read-only folder does not move the settings"
-  [ -L "$tmp/home/.local/share/quorvel/Quorvel.ntd" ] || fail "launcher: the language file is not linked"
-  chmod u+w "$tmp/prog"
-fi
+touch "$tmp/prog/.package-install"   # as the package's postinst leaves it (root can write any folder)
+[ "$(HOME=$tmp/home XDG_DATA_HOME= sh "$tmp/prog/quorvel-start")" = "home=$tmp/home/.local/share/quorvel" ] \
+  || fail "launcher: an installed folder does not move the settings"
+[ -L "$tmp/home/.local/share/quorvel/Quorvel.ntd" ] || fail "launcher: the language file is not linked"
+rm "$tmp/prog/.package-install"
 [ "$(QUORVEL_HOME=$tmp/home/q sh "$tmp/prog/quorvel-start")" = "home=$tmp/home/q" ] || fail "launcher: QUORVEL_HOME is not kept"
 [ -L "$tmp/home/q/Quorvel.ntd" ] || fail "launcher: the language file is not linked into QUORVEL_HOME"
 echo "packages: $(basename "$deb") $(basename "$tgz") ($(du -h "$deb" | cut -f1), $(du -h "$tgz" | cut -f1))"

@@ -174,7 +174,10 @@ QList<TPassage> FirstOrLast(const QList<TPassage>& passages, const TWindowQuery&
         const QTime t = p.time.time();
         // Whole seconds: a read at 08:30:00.400 is still at 08:30:00.
         const QTime second(t.hour(), t.minute(), t.second());
-        if (second >= q.timeFrom && second <= q.timeTo)
+        // A window whose end is before its start runs over midnight (22:00-02:00).
+        const bool inside = q.timeFrom <= q.timeTo ? second >= q.timeFrom && second <= q.timeTo
+                                                   : second >= q.timeFrom || second <= q.timeTo;
+        if (inside)
             out << p;
     }
     std::sort(out.begin(), out.end(), [](const TPassage& a, const TPassage& b) {
@@ -245,8 +248,6 @@ std::optional<QList<QByteArray>> LateEarly(TServerDatabase& db, const JsonValue&
         return std::nullopt;
     if (*to < *from)
         std::swap(from, to);
-    if (*timeTo < *timeFrom)
-        std::swap(timeFrom, timeTo);
 
     QHash<qint64, TEmployee> people;
     for (const TEmployee& e : employees(db, *department, *jobPosition))

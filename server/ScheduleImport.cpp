@@ -455,8 +455,21 @@ TResult Import(TServerDatabase& db, const QByteArray& xlsx)
     QList<TWorkTimeStore::TPlanEntry> plan;
     for (int row = kFirstEmployeeRow;; ++row) {
         const QString name = textOf(*sheet, row, 0);
-        if (name.isEmpty())
-            break;
+        if (name.isEmpty()) {
+            // Two empty rows end the table (the shift legend follows them).
+            if (textOf(*sheet, row + 1, 0).isEmpty())
+                break;
+            // A row without a name in the middle: skipped when it plans
+            // nothing, refused when it does (nobody to give the shifts to).
+            for (int i = 0; i < days.size(); ++i) {
+                if (!textOf(*sheet, row, 1 + i).isEmpty()) {
+                    qCInfo(lcScheduleImport).noquote() << "row" << row + 1 << "has shifts but no employee";
+                    result.status = UnknownUser;
+                    return result;
+                }
+            }
+            continue;
+        }
         if (!users.contains(name) || ambiguous.contains(name)) {
             qCInfo(lcScheduleImport).noquote() << "row" << row + 1 << "unknown employee" << name;
             result.status = UnknownUser;

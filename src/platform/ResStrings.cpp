@@ -861,6 +861,8 @@ const TResText kTexts[] = {
     {Rs::UpdateNotChanged, "TfrmUpdateOnline", "UpdateNotChanged", "Обновяването е прекратено; програмата не е променена."},
     {Rs::UpdateRemoveFailed, "TfrmUpdateOnline", "UpdateRemoveFailed", "Файлът %1 не може да бъде изтрит: %2"},
     {Rs::UpdateModeFailed, "TfrmUpdateOnline", "UpdateModeFailed", "Новата програма %1 не може да бъде направена изпълнима: %2"},
+    {Rs::UpdateRestartLater, "TfrmUpdateOnline", "UpdateRestartLater", "Новата версия е инсталирана. Тъй като не всички прозорци бяха затворени, тя ще бъде използвана при следващото стартиране на програмата."},
+    {Rs::UpdateNotSent, "TfrmUpdateOnline", "UpdateNotSent", "Заявката за файла %1 не може да бъде изпратена."},
 
 };
 

@@ -868,6 +868,8 @@ enum : quint32 {
     UpdateNotChanged = 3418,
     UpdateRemoveFailed = 3419,
     UpdateModeFailed = 3420,
+    UpdateRestartLater = 3421,
+    UpdateNotSent = 3422,
 
 };
 } // namespace Rs

@@ -130,8 +130,14 @@ private Q_SLOTS:
                                     at(3, "02.03.2026 08:30:01", true), at(4, "02.03.2026 07:59:59", true)};
         QTest::newRow("both window edges count, a second outside does not")
             << edges << "08:00:00-08:30:00" << true << 0 << 0 << QStringList{"1@08:00:00 02", "2@08:30:00 02"};
-        QTest::newRow("window given the other way round")
-            << edges << "08:30:00-08:00:00" << true << 0 << 0 << QStringList{"1@08:00:00 02", "2@08:30:00 02"};
+        // An end before the start runs over midnight: everything but 08:00:01-08:29:59.
+        QTest::newRow("window over midnight")
+            << edges << "08:30:00-08:00:00" << true << 0 << 0
+            << QStringList{"4@07:59:59 02", "1@08:00:00 02", "2@08:30:00 02", "3@08:30:01 02"};
+        QTest::newRow("night window 22:00-02:00")
+            << QList<TPassage>{at(1, "02.03.2026 01:30:00", true), at(2, "02.03.2026 22:10:00", true),
+                               at(3, "02.03.2026 21:59:59", true), at(4, "02.03.2026 02:00:01", true)}
+            << "22:00:00-02:00:00" << true << 0 << 0 << QStringList{"1@01:30:00 02", "2@22:10:00 02"};
         // The first entry was before the window: a second entry inside it
         // does not make the day late.
         QTest::newRow("only the first entry of the day counts")
@@ -173,8 +179,6 @@ private Q_SLOTS:
         q.to = QDate(2026, 3, 3);
         q.timeFrom = QTime::fromString(window.section(QLatin1Char('-'), 0, 0), QStringLiteral("HH:mm:ss"));
         q.timeTo = QTime::fromString(window.section(QLatin1Char('-'), 1, 1), QStringLiteral("HH:mm:ss"));
-        if (q.timeTo < q.timeFrom)
-            std::swap(q.timeFrom, q.timeTo);
         q.firstEntry = firstEntry;
         q.controller = controller;
         q.reader = reader;

@@ -261,6 +261,9 @@ private slots:
         QTest::newRow("no dates in row 4") << "nodates" << 3;
         QTest::newRow("unknown employee") << "user" << 5;
         QTest::newRow("unknown shift") << "shift" << 6;
+        // A row with shifts but no name: nobody to give them to (it used to end
+        // the table there and answer "loaded", dropping every later row).
+        QTest::newRow("shifts without an employee") << "unnamed" << 5;
     }
     void refusals()
     {
@@ -281,12 +284,30 @@ private slots:
             book = monthBook(dir.path(), {users[0].second}, {days}, QDate());
         else if (kind == QLatin1String("user"))
             book = monthBook(dir.path(), {users[0].second, QStringLiteral("Никой Никой")}, {days, days});
+        else if (kind == QLatin1String("unnamed"))
+            book = monthBook(dir.path(), {QString(), users[0].second}, {days, days});
         else if (kind == QLatin1String("shift")) {
             days[20] = QStringLiteral("Няма такава");
             book = monthBook(dir.path(), {users[0].second}, {days});
         }
         QCOMPARE(int(ScheduleImport::Import(f.db(), book).status), status);
         QVERIFY(f.plan(users[0].first).isEmpty());
+    }
+
+    // A row without a name that plans nothing is passed over; the rows after it
+    // are still read.
+    void unnamedEmptyRowSkipped()
+    {
+        ServerFixture f;
+        QVERIFY(f.start());
+        const auto users = f.users(1);
+        QStringList days(28, f.shift(0).second);
+        QTemporaryDir dir;
+        const QByteArray book = monthBook(dir.path(), {QString(), users[0].second}, {QStringList(28), days});
+        const auto result = ScheduleImport::Import(f.db(), book);
+        QCOMPARE(int(result.status), 0);
+        QCOMPARE(result.employees, 1);
+        QCOMPARE(f.plan(users[0].first).size(), 28);
     }
 
     // Damaged copies of a good workbook never crash the reader; each gives a

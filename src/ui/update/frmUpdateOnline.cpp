@@ -11,7 +11,9 @@
 #include "wire/Protocol.h"
 #include "wire/Uids.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -127,15 +129,23 @@ void TfrmUpdateOnline::versionAnswered()
         return;
     }
     UpdateAvailable = true;
-    if (!TUpdateInstall::folderWritable(appPath)) {
+    // A package install (its maintainer scripts leave the marker) belongs to the
+    // package manager, even for a user who could write the folder.
+    if (!TUpdateInstall::folderWritable(appPath)
+        || QFileInfo::exists(appPath + QStringLiteral(".package-install"))) {
         stopBar();
         addLine(ResStr(Rs::UpdateReadOnlyFolder).arg(offered, QDir::toNativeSeparators(appPath)));
         return;
     }
     addLine(ResStr(Rs::UpdateDownloading).arg(offered));
     Working = true;
-    for (const QString& name : m_install.serverNames())
-        ask(QLatin1String(Uid::download_file), [&] { return ClientThread->DownloadFile(handle(), name); });
+    for (const QString& name : m_install.serverNames()) {
+        if (!ask(QLatin1String(Uid::download_file), [&] { return ClientThread && ClientThread->DownloadFile(handle(), name); })) {
+            // Without all four files nothing can be installed: stop now rather than wait.
+            giveUp(ResStr(Rs::UpdateNotSent).arg(name));
+            return;
+        }
+    }
 }
 
 void TfrmUpdateOnline::fileAnswered()
@@ -197,12 +207,36 @@ void TfrmUpdateOnline::installFiles()
         return;
     }
     Working = false;
+    // Every other window closes as the operator would close it, so a window with
+    // unsaved work asks first; one that stays open keeps this program running,
+    // and the new version starts next time.
+    if (!closeOtherWindows()) {
+        stopBar();
+        addLine(ResStr(Rs::UpdateRestartLater));
+        MessageBox::show(ResStr(Rs::CaptionInformation), ResStr(Rs::UpdateRestartLater), MessageBox::Kind::Information);
+        return;
+    }
     addLine(ResStr(Rs::UpdateInstalled));
     if (!StartProgram || !StartProgram(m_install.livePath(m_install.place().program))) {
         stopBar();
         addLine(ResStr(Rs::UpdateRestartFailed));
         MessageBox::show(ResStr(Rs::CaptionError), ResStr(Rs::UpdateRestartFailed), MessageBox::Kind::Error);
     }
+}
+
+bool TfrmUpdateOnline::closeOtherWindows()
+{
+    QSet<QWidget*> keep{this};
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        keep.insert(p->window());
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (w && w->isVisible() && !keep.contains(w.data()) && !w->close())
+            return false;
+    }
+    return true;
 }
 
 void TfrmUpdateOnline::giveUp(const QString& text)

@@ -62,6 +62,8 @@ private:
     void versionAnswered();
     void fileAnswered();
     void installFiles();
+    // Closes every other visible window; false when one of them stays open.
+    bool closeOtherWindows();
     // Ends the attempt: the ".part" files go, the text is logged and shown.
     void giveUp(const QString& text);
     void stopBar();

@@ -4,6 +4,8 @@
 #include "link/ClientThread.h"
 #include "model/Holders.h"
 #include "model/Schedule.h"
+#include "model/User.h"
+#include "model/UserList.h"
 #include "platform/DateTimeText.h"
 #include "platform/Dialogs.h"
 #include "platform/MonthWorkbook.h"
@@ -390,6 +392,14 @@ void TfmrMain::departmentChanged()
         putBack);
 }
 
+void TfmrMain::reject()
+{
+    if (!m_manager->IsSaved()
+        && MessageBox::show(ResStr(Rs::MgQuestion), ResStr(Rs::AbsUnsavedAsk), MessageBox::Kind::Question))
+        return;
+    TWindowBase<QDialog>::reject();
+}
+
 void TfmrMain::refresh()
 {
     if (!m_manager->IsSaved()
@@ -510,8 +520,14 @@ void TfmrMain::prepareFile()
     const QStringList months = ResStr(Rs::MgMonths).split(QLatin1Char(','));
     sheet.monthLine = ResStr(Rs::MgForMonth) + QLatin1Char(' ') + months.value(sheet.month.month() - 1).trimmed() +
                       QStringLiteral(", ") + QString::number(sheet.month.year());
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        sheet.names.append(screenName(m_model->index(r, TMonthGridModel::NameColumn).data().toString()));
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        // The holder's own screen name, which the import looks up; the text in
+        // the name cell's brackets only when the holder is not in the list.
+        const quint64 id = m_model->index(r, TMonthGridModel::IDColumn).data().toULongLong();
+        const qsizetype at = FindUserIndex(id);
+        sheet.names.append(at >= 0 ? UserList().at(at)->MANDATORY_INFO().trimmed()
+                                   : screenName(m_model->index(r, TMonthGridModel::NameColumn).data().toString()));
+    }
     for (qsizetype i = 0; i < ScheduleList().size(); ++i) {
         const TSchedule* s = ScheduleList().at(i);
         MonthWorkbook::TShiftLegend legend{s->Name(), minutesOfDay(s->STARTTIME()), minutesOfDay(s->ENDTIME()), {}};

@@ -66,6 +66,10 @@ public:
     void prepareFile();
     void exportForm76();
 
+    // Pending shift changes are not dropped unasked: Escape, the close button
+    // and a close from the program (an update's restart) ask first.
+    void reject() override;
+
 protected:
     void onAnswer(const QString& uid, int code) override;
     void onNotice(const QString& name, int code) override;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCloseEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -379,6 +380,68 @@ private Q_SLOTS:
         QVERIFY(!w.Working);
         verifyUntouched();
         QCOMPARE(leftovers(), QStringList());
+    }
+
+    // The package's marker makes its folder the package manager's, also for a
+    // user (root) who could write it.
+    void packageFolderNotUpdated()
+    {
+        offerVersion("1.2.0.0");
+        answerDownloads(goodRelease());
+        QVERIFY(write(path(".package-install"), ""));
+        TfrmUpdateOnline w(nullptr, false, place());
+        w.show();
+        QTRY_VERIFY(w.UpdateAvailable);
+        QCOMPARE(w.lines().last(),
+                 ResStr(Rs::UpdateReadOnlyFolder).arg("1.2.0.0", QDir::toNativeSeparators(place().folder)));
+        QTest::qWait(50);
+        QCOMPARE(downloadNames(), QStringList());
+        verifyUntouched();
+    }
+
+    // Before the restart every other window is closed as the operator would
+    // close it; one that stays open (unsaved work kept) stops the restart, and
+    // the installed version starts next time.
+    void openWindowDelaysTheRestart_data()
+    {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("window closes") << false;
+        QTest::newRow("window stays open") << true;
+    }
+    void openWindowDelaysTheRestart()
+    {
+        QFETCH(bool, refuses);
+        class Editor : public QWidget {
+        public:
+            bool refuse = false;
+            int asked = 0;
+
+        protected:
+            void closeEvent(QCloseEvent* e) override
+            {
+                ++asked;
+                e->setAccepted(!refuse);
+            }
+        };
+        Editor editor;
+        editor.refuse = refuses;
+        editor.show();
+        offerVersion("1.2.0.0");
+        answerDownloads(goodRelease());
+        TfrmUpdateOnline w(nullptr, false, place());
+        w.show();
+        QTRY_VERIFY(!w.Working && w.DownloadComplete);
+        QTRY_COMPARE(editor.asked, 1);
+        QCOMPARE(read(path(kProgram)), kNewProgram); // installed either way
+        if (refuses) {
+            QTest::qWait(50);
+            QVERIFY(m_started.isEmpty());
+            QVERIFY(editor.isVisible());
+            QCOMPARE(w.lines().last(), ResStr(Rs::UpdateRestartLater));
+        } else {
+            QCOMPARE(m_started, QStringList{path(kProgram)});
+            QVERIFY(!editor.isVisible());
+        }
     }
 };
 

@@ -422,6 +422,27 @@ private Q_SLOTS:
         QCOMPARE(query("get_day_schedule_user").value("ID_USER").toString(), QStringLiteral("0,9"));
     }
 
+    // Escape with pending changes asks; "stay" keeps the window and the changes.
+    void closingWithPendingChangesAsks()
+    {
+        TfmrMain w;
+        QVERIFY(open(w, QDate(2026, 3, 2), QDate(2026, 3, 15)));
+        w.reject(); // nothing pending: closes without a question
+        QVERIFY(MessageBox::history().isEmpty());
+        QVERIFY(!w.isVisible());
+        w.show();
+        QVERIFY(w.model()->setData(w.model()->index(0, TMonthGridModel::FirstDayColumn), 2));
+        MessageBox::setNextAnswer(true);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(MessageBox::history().size(), 1);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.manager()->IsSaved());
+        MessageBox::setNextAnswer(false);
+        QVERIFY(w.close());
+        QCOMPARE(MessageBox::history().size(), 2);
+        QVERIFY(!w.isVisible());
+    }
+
     void importStatus_data()
     {
         QTest::addColumn<int>("status");
