@@ -72,7 +72,7 @@ TfrmUserWorktimeStats::TfrmUserWorktimeStats(QWidget* parent)
     ui->spMain->setStretchFactor(0, 2);
     ui->spMain->setStretchFactor(1, 3);
     // Room for a full name with its screen name in brackets; the day grid takes the rest.
-    const int listWidth = fontMetrics().averageCharWidth() * 44;
+    const int listWidth = fontMetrics().averageCharWidth() * 54;
     ui->lbUsers->setMinimumWidth(listWidth);
     ui->spMain->setSizes({listWidth, width() - listWidth});
 
