@@ -200,7 +200,13 @@ TfmrMain::TfmrMain(QWidget* parent) : TWindowBase<QDialog>(parent), ui(std::make
     reload();
 }
 
-TfmrMain::~TfmrMain() = default;
+TfmrMain::~TfmrMain()
+{
+    // The pickers report leaving them while the dialog hides on the way out;
+    // nothing of this window may run by then.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 void TfmrMain::onAnswer(const QString& uid, int code)
 {

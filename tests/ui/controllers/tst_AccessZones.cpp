@@ -438,6 +438,8 @@ private Q_SLOTS:
         QTRY_COMPARE(queriesOf("zone_add").size(), 1);
         QCOMPARE(queriesOf("zone_add")[0].value("DESCRIPTION").toString(), QString("Склад"));
         QTRY_COMPARE(queriesOf("zone_list").size(), 2);
+        QTRY_VERIFY(!w.waiting()); // the list read again before the next step
+        QTRY_COMPARE(w.currentZone(), 5u);
 
         InputBox::setNextAnswer(QStringLiteral("Цех 2"));
         child<QPushButton>(&w, "btnEdit")->click();
@@ -446,6 +448,8 @@ private Q_SLOTS:
         QCOMPARE(queriesOf("zone_edit")[0].value("ID_ZONE").toInt(), 5);
         QCOMPARE(queriesOf("zone_edit")[0].value("DESCRIPTION").toString(), QString("Цех 2"));
         QTRY_COMPARE(queriesOf("zone_list").size(), 3);
+        QTRY_VERIFY(!w.waiting());
+        QTRY_COMPARE(w.currentZone(), 5u);
 
         MessageBox::setNextAnswer(false);
         child<QPushButton>(&w, "btnDelete")->click();
