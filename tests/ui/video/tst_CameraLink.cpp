@@ -288,7 +288,8 @@ private Q_SLOTS:
         QVERIFY(t.elapsed() < 5000);
         QTRY_VERIFY_WITH_TIMEOUT(camera.state() == TDahuaCamera::TState::Unreachable, kWaitMs);
         QCOMPARE(attempts.size(), TDahuaCamera::kMaxAttempts);
-        QVERIFY(t.elapsed() >= TDahuaCamera::kRetryPauseMs * 3); // pauses of 1 and 2 units
+        // Pauses of 1 and 2 units; a coarse timer may fire up to 5 % early.
+        QVERIFY2(t.elapsed() >= TDahuaCamera::kRetryPauseMs * 3 * 95 / 100, qPrintable(QString::number(t.elapsed())));
         int retrying = 0;
         for (const auto& s : states)
             retrying += s.at(0).value<TDahuaCamera::TState>() == TDahuaCamera::TState::Retrying;
