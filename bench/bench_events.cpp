@@ -298,7 +298,7 @@ int main(int argc, char** argv)
         std::printf("lines shown              %d, out of order or wrong %d\n", seen, wrong);
         std::printf("time                     %.2f s\n", seconds);
         std::printf("events per second        %.0f (target 5000)\n", seen / seconds);
-        std::printf("longest event-loop stall %.1f ms (target under 50); 99th percentile %.1f ms\n",
+        std::printf("longest event-loop stall %.1f ms (target 16); 99th percentile %.1f ms\n",
                     double(maxGapNs) / 1e6, percentile(0.99));
         std::printf("same probe while idle    longest %.1f ms, 99th percentile %.1f ms (scheduler noise)\n",
                     idleMax, idle99);

@@ -6,16 +6,18 @@
 // the process grew for it (heap in use and resident memory) once the list is
 // shown.
 //
-//   bench_events_large [N=100000] [--rounds=2] [--on-thread] [--full] [--hold=ms]
+//   bench_events_large [N=100000] [--rounds=2] [--on-thread] [--full] [--hold=ms] [--where]
 //
 // Holders carry the keys of a typical list (names, screen name, card,
 // department, job position, state: about 120 bytes, so 100,000 make an answer
 // of about 12 MB); --full gives each the thirty keys of the stand-in server's
 // demo data.
 // --on-thread reads every answer on the event loop's thread (no worker), for
-// comparison.
+// comparison. --where prints, for each round, which receivers and events took
+// the event loop's time and the longest of them.
 // Every round asks for the list again; the first round's growth is the figure
 // (later rounds show whether the memory of the replaced list comes back).
+#include "EventProbe.h"
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "link/ClientThread.h"
@@ -35,16 +37,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <malloc.h>
+#include <unordered_set>
 
 namespace {
 
 int g_holders = 100000;
 bool g_full = false;
-bool g_big = false; // the next user list answer is the large one
+std::atomic<bool> g_big{false}; // the next user list answer is the large one
 
 QByteArray header(const QByteArray& uid, const QByteArray& hndl, int count)
 {
@@ -113,10 +118,13 @@ QByteArray userListBody(int holders)
     return body;
 }
 
+// Runs on a thread of its own, as a server is a process of its own: building
+// and writing a large answer is not the window's stall.
 class BenchServer : public QObject {
 public:
     QTcpServer server;
     QTcpSocket* client = nullptr;
+    std::atomic<bool> hasClient{false};
     QByteArray buffer;
     QByteArray bigBody;
     qsizetype lastAnswerBytes = 0;
@@ -126,6 +134,7 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             client = server.nextPendingConnection();
+            hasClient = true;
             connect(client, &QTcpSocket::readyRead, this, [this] { onRead(); });
         });
     }
@@ -172,6 +181,12 @@ double heapMB()
     return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
 
+// The part of the heap in blocks of their own (large buffers and arrays).
+double largeBlocksMB()
+{
+    return double(mallinfo2().hblkhd) / (1024.0 * 1024.0);
+}
+
 double rssMB()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -195,8 +210,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TProbeApplication app(argc, argv);
     int rounds = 2;
+    bool where = false;
     int holdMs = 0;
     for (const QString& a : app.arguments().mid(1)) {
         if (a.startsWith("--rounds="))
@@ -205,6 +221,8 @@ int main(int argc, char** argv)
             holdMs = a.mid(7).toInt();
         else if (a == "--full")
             g_full = true;
+        else if (a == "--where")
+            where = true;
         else if (a == "--on-thread")
             ServerQueue().setOffThreadBytes(0);
         else if (a.toInt() > 0)
@@ -216,8 +234,14 @@ int main(int argc, char** argv)
     dm.LPath = dir.path() + "/";
     DM = &dm;
     RegisterRecordReaders();
-    BenchServer server;
-    server.bigBody = userListBody(g_holders);
+    QThread serverThread;
+    serverThread.start();
+    QObject inServerThread;
+    inServerThread.moveToThread(&serverThread);
+    BenchServer* serverPtr = nullptr;
+    QMetaObject::invokeMethod(&inServerThread, [&] { serverPtr = new BenchServer; }, Qt::BlockingQueuedConnection);
+    BenchServer& server = *serverPtr;
+    server.bigBody = userListBody(g_holders); // before the first request: read by the server's thread after
     ClientThread = new TClientThread(QStringLiteral("127.0.0.1"), server.server.serverPort());
 
     int result = 0;
@@ -230,8 +254,11 @@ int main(int argc, char** argv)
         while (!(w.queueCheckRunning() && ControllerList().size() == 4 && UserList().size() == 10) &&
                wait.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!w.queueCheckRunning() || !server.client) {
+        if (!w.queueCheckRunning() || !server.hasClient) {
             std::fprintf(stderr, "the window did not start\n");
+            QMetaObject::invokeMethod(&inServerThread, [&] { delete serverPtr; }, Qt::BlockingQueuedConnection);
+            serverThread.quit();
+            serverThread.wait();
             return 1;
         }
         settle(500);
@@ -266,6 +293,7 @@ int main(int argc, char** argv)
             ++replaced;
         });
         const double heap0 = heapMB();
+        const double large0 = largeBlocksMB();
         const double rss0 = rssMB();
         g_big = true;
         for (int r = 1; r <= rounds; ++r) {
@@ -276,6 +304,8 @@ int main(int argc, char** argv)
             probe.start();
             QElapsedTimer clock;
             clock.start();
+            app.reset();
+            app.probing = where;
             w.RequestUsers();
             // Wait for the list, then for the view to be shown.
             while (replaced == before && clock.elapsed() < 120000)
@@ -283,6 +313,7 @@ int main(int argc, char** argv)
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
             settle(1000);
             probe.stop();
+            app.probing = false;
             std::printf("round %d: list of %lld held (%lld shown) after %.2f s\n", r,
                         static_cast<long long>(UserList().size()),
                         static_cast<long long>(FilteredUserList().size()), seconds);
@@ -292,26 +323,47 @@ int main(int argc, char** argv)
             std::printf("  growth since before the first large answer      heap %6.1f MB, resident %6.1f MB"
                         " (target 100)\n",
                         heapMB() - heap0, rssMB() - rss0);
+            std::printf("    of the heap's growth, in large blocks of their own (buffers, arrays) %6.1f MB\n",
+                        largeBlocksMB() - large0);
+            if (where)
+                app.print(double(clock.nsecsElapsed()) / 1e9, 12);
             std::fflush(stdout);
         }
-        // Where the bytes of a holder go: the record itself, and the texts it
-        // allocates (each text of its own: a header and a rounded block).
-        qint64 texts = 0, textBytes = 0;
+        // Where the bytes of a holder go: the record itself, the blocks of
+        // rarely set fields (shared between holders with the same values),
+        // pictures, and the text allocations, each counted once however many
+        // holders share it (a header and the characters, in malloc's 16-byte
+        // steps with its 8 bytes of overhead).
+        const auto chunk = [](qint64 bytes) { return (bytes + 8 + 15) / 16 * 16; };
+        std::unordered_set<const void*> textBlocks, extrasBlocks, pictureBlocks;
+        qint64 textBytes = 0;
         for (const auto& u : UserList()) {
             for (const QString* t : {&u->FIRST_NAME(), &u->SUR_NAME(), &u->LAST_NAME(), &u->MANDATORY_INFO(),
                                      &u->ADDITIONAL_INFO(), &u->DEPT_NAME(), &u->FullName(), &u->JOB_POSITION_NAME(),
                                      &u->LICENSE_PLATE(), &u->EMail(), &u->EGN(), &u->Phone(), &u->Location(),
                                      &u->PERSONAL_CARD_ID(), &u->TDog(), &u->Tab(), &u->NDog(), &u->ExtId(),
-                                     &u->PictureTimestamp(), &u->AccessTemplate()}) {
-                if (!t->isEmpty()) {
-                    ++texts;
-                    textBytes += 32 + ((t->size() * 2 + 15) / 16) * 16;
-                }
+                                     &u->PictureTimestamp(), &u->AccessTemplate(), &u->CARD_DESCRIPTION(),
+                                     &u->Name(), &u->PictureExtension(), &u->UserStatusShort()}) {
+                const auto* d = const_cast<QString*>(t)->data_ptr().d_ptr();
+                if (d && textBlocks.insert(d).second)
+                    textBytes += chunk(qint64(sizeof(QArrayData)) + d->constAllocatedCapacity() * 2);
             }
+            if (u->extrasBlock())
+                extrasBlocks.insert(u->extrasBlock());
+            if (u->pictureBlock())
+                pictureBlocks.insert(u->pictureBlock());
         }
         const double per = double(qMax<qsizetype>(1, UserList().size()));
-        std::printf("per holder: record %zu bytes, %.1f texts of about %.0f bytes each (allocated apart)\n",
-                    sizeof(TUser), double(texts) / per, texts ? double(textBytes) / double(texts) : 0.0);
+        const double recordBytes = double(chunk(sizeof(TUser)));
+        const double extrasBytes = double(extrasBlocks.size()) * double(chunk(sizeof(TUserExtras))) / per;
+        const double textPer = double(textBytes) / per;
+        std::printf("per holder: record %zu bytes (%.0f allocated); rare fields %.0f bytes (%zu blocks of %zu"
+                    " shared by %.0f holders each); texts %.0f bytes in %.2f allocations; pictures %zu;"
+                    " together about %.0f bytes, %.1f MB for the list\n",
+                    sizeof(TUser), recordBytes, extrasBytes, extrasBlocks.size(), sizeof(TUserExtras),
+                    per / double(qMax<size_t>(1, extrasBlocks.size())), textPer, double(textBlocks.size()) / per,
+                    pictureBlocks.size(), recordBytes + extrasBytes + textPer,
+                    (recordBytes + extrasBytes + textPer) * per / (1024.0 * 1024.0));
         std::printf("same probe while idle: longest %.1f ms (scheduler noise)\n", idleMax);
         if (UserList().size() != g_holders)
             result = 2;
@@ -322,6 +374,9 @@ int main(int argc, char** argv)
     }
     delete ClientThread;
     ClientThread = nullptr;
+    QMetaObject::invokeMethod(&inServerThread, [&] { delete serverPtr; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
     DM = nullptr;
     return result;
 }

@@ -6,13 +6,15 @@
 // events (user + system, as a share of one core) and checks that every event
 // produced its log line, in order.
 //
-//   bench_events_rate [--rate=50] [--users=300] [--seconds=10] [--no-popup] [--every-event]
+//   bench_events_rate [--rate=50] [--users=300] [--seconds=10] [--no-popup] [--every-event] [--step=ms] [--where]
 //
 // --every-event lets the window take each event as it comes (no bounded step
-// rate), for comparison.
+// rate), for comparison. --where prints which receivers and events took the
+// event loop's time (the timing itself costs a little CPU).
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset); under
 // Xvfb (xvfb-run -a bench_events_rate, with QT_QPA_PLATFORM=xcb) the window is
 // painted on a real X display.
+#include "EventProbe.h"
 #include "app/DM.h"
 #include "app/Globals.h"
 #include "link/ClientThread.h"
@@ -121,11 +123,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TProbeApplication app(argc, argv);
     int rate = 50;
     int seconds = 10;
     bool popup = true;
     bool everyEvent = false;
+    bool where = false;
+    int stepMs = -1;
     for (const QString& a : app.arguments().mid(1)) {
         if (a.startsWith("--rate="))
             rate = std::max(1, a.mid(7).toInt());
@@ -137,6 +141,10 @@ int main(int argc, char** argv)
             popup = false;
         else if (a == "--every-event")
             everyEvent = true;
+        else if (a.startsWith("--step="))
+            stepMs = std::max(0, a.mid(7).toInt());
+        else if (a == "--where")
+            where = true;
     }
 
     QTemporaryDir dir;
@@ -155,6 +163,8 @@ int main(int argc, char** argv)
         w.show();
         if (everyEvent)
             w.findChild<TEventApplier*>()->setStepInterval(0);
+        else if (stepMs >= 0)
+            w.findChild<TEventApplier*>()->setStepInterval(stepMs);
         QElapsedTimer wait;
         wait.start();
         while (!(w.queueCheckRunning() && ControllerList().size() == 4 && UserList().size() == g_users) &&
@@ -206,6 +216,7 @@ int main(int argc, char** argv)
             if (!out.isEmpty())
                 server.client->write(out);
         });
+        app.probing = where;
         const double cpu0 = cpuSeconds();
         clock.start();
         pace.start();
@@ -220,6 +231,8 @@ int main(int argc, char** argv)
         std::printf("lines shown              %d, out of order or wrong %d\n", seen, wrong);
         std::printf("CPU per second of events %.1f %% of a core (%.2f s CPU in %.2f s; target 8 %%)\n",
                     100.0 * cpu / wall, cpu, wall);
+        if (where)
+            app.print(wall);
         result = (seen == n && wrong == 0) ? 0 : 2;
     }
     delete ClientThread;

@@ -4,6 +4,10 @@
 #include "wire/FastFrameScanner.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 #include <QLoggingCategory>
@@ -78,11 +82,16 @@ ScanState& scanState()
     return s;
 }
 
-// A large frame buffer, kept after its frame was read for the next answer to
-// arrive in: memory of that size comes fresh from the system each time
-// otherwise, and touching it page by page costs more than reading the answer.
+// A large frame buffer, kept after its frame was read for the next long
+// answer to arrive in: memory of that size comes fresh from the system each
+// time otherwise, and touching it page by page costs more than reading the
+// answer. It is taken only once an answer is known to be long, so between long
+// answers the link's buffer stays small, and it is given back after a while
+// without one (a single very long answer does not leave its size idle for
+// good).
 constexpr qsizetype kSpareMin = 1 << 20;
 constexpr qsizetype kSpareMax = 128 << 20;
+constexpr int kSpareIdleMs = 10000;
 QByteArray& spareBuffer()
 {
     static QByteArray s;
@@ -126,7 +135,14 @@ void TakeFrames(QByteArray& buffer)
     st.scan(buffer.constData(), n);
     const qsizetype done = st.finishedBytes(n);
     if (done == 0) {
-        st.keep(0, buffer.constData(), n); // still the one open frame: nothing moves
+        // Still the one open frame. Once it is long, it goes on in the spare
+        // buffer, if that is larger.
+        QByteArray& spare = spareBuffer();
+        if (n >= kSpareMin && spare.capacity() > buffer.capacity()) {
+            spare.append(buffer.constData(), n); // the spare is empty: its memory takes the bytes
+            buffer = std::exchange(spare, QByteArray());
+        }
+        st.keep(0, buffer.constData(), n); // nothing dropped
         return;
     }
 
@@ -138,8 +154,7 @@ void TakeFrames(QByteArray& buffer)
     if (handOver) {
         QByteArray whole = std::move(buffer);
         const char* p = whole.constData();
-        // The next answer goes into the spare buffer, if there is one.
-        QByteArray rest = std::exchange(spareBuffer(), QByteArray());
+        QByteArray rest;
         if (done < n)
             rest.append(p + done, n - done);
         QList<QByteArray> others;
@@ -162,14 +177,37 @@ void TakeFrames(QByteArray& buffer)
     st.keep(done, buffer.constData(), buffer.size());
 }
 
+namespace {
+// Large blocks are given back on a pool thread: that takes a while.
+void freeElsewhere(QByteArray&& bytes)
+{
+    if (bytes.capacity() < kSpareMin || !bytes.isDetached())
+        return; // small, or still shared: freed where it is
+    QThreadPool::globalInstance()->start([b = std::move(bytes)]() mutable { b = QByteArray(); });
+}
+} // namespace
+
 void RecycleFrame(QByteArray&& frame)
 {
     QByteArray& spare = spareBuffer();
     if (!frame.isDetached() || frame.capacity() < kSpareMin || frame.capacity() > kSpareMax ||
-        frame.capacity() <= spare.capacity())
+        frame.capacity() <= spare.capacity()) {
+        freeElsewhere(std::move(frame));
         return;
+    }
     frame.truncate(0); // keeps the memory
-    spare = std::move(frame);
+    std::swap(spare, frame);
+    freeElsewhere(std::move(frame)); // a smaller spare kept before
+    static QPointer<QTimer> idle;
+    if (!idle && QCoreApplication::instance()) {
+        idle = new QTimer(QCoreApplication::instance());
+        idle->setSingleShot(true);
+        idle->setInterval(kSpareIdleMs);
+        QObject::connect(idle, &QTimer::timeout, idle,
+                         [] { freeElsewhere(std::exchange(spareBuffer(), QByteArray())); });
+    }
+    if (idle)
+        idle->start(); // counts from the last long answer
 }
 
 // One long frame being prepared on its own thread. The worker only writes
@@ -242,7 +280,6 @@ bool TServerQueue::dispatchJob()
     if (!m_job->done.load(std::memory_order_acquire))
         return false;
     std::unique_ptr<Job> job = std::move(m_job);
-    job->worker.join();
     try {
         DispatchPrepared(job->result);
     } catch (const std::exception& e) {
@@ -250,8 +287,21 @@ bool TServerQueue::dispatchJob()
     } catch (...) {
         qCWarning(lcServerQueue) << "answer dropped: unknown error";
     }
-    job->result = TPreparedFrame();
-    RecycleFrame(std::move(job->frame));
+    // The worker may still be ending (its thread's own clean-up), and the
+    // parsed document of a long answer takes milliseconds to free: both are
+    // left to a pool thread (the application waits for the pool before it
+    // ends). The frame's buffer, which the document shares, comes back here
+    // afterwards for the next answer to arrive in.
+    std::shared_ptr<Job> rest(std::move(job));
+    QThreadPool::globalInstance()->start([this, rest = std::move(rest)]() mutable {
+        rest->result = TPreparedFrame();
+        QByteArray frame = std::move(rest->frame);
+        rest.reset(); // joins the worker
+        if (frame.capacity() > kSpareMax)
+            return; // not kept: given back here rather than on the window's thread
+        QMetaObject::invokeMethod(
+            this, [frame = std::move(frame)]() mutable { RecycleFrame(std::move(frame)); }, Qt::QueuedConnection);
+    });
     return true;
 }
 

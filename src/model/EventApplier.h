@@ -34,10 +34,12 @@ public:
     void step();
 
     // Steps begin at most this often while events trickle in, so the views
-    // that follow the steps refresh at a bounded rate and several events
-    // reach them together; a backlog left by a full step is taken at once.
-    // Nothing is dropped or reordered: entries only wait in the queue.
-    static constexpr int kDefaultStepIntervalMs = 50;
+    // that follow the steps refresh at a bounded rate (ten times a second:
+    // smooth to the eye, and a card read is on screen within a tenth of a
+    // second) and several events reach them together; a backlog left by a
+    // full step is taken at once. Nothing is dropped or reordered: entries
+    // only wait in the queue.
+    static constexpr int kDefaultStepIntervalMs = 100;
     void setStepInterval(int ms) { m_stepIntervalMs = qMax(0, ms); }
     int stepInterval() const { return m_stepIntervalMs; }
 

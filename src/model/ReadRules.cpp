@@ -50,6 +50,35 @@ void split(TDateTime v, qint64& days, qint64& ms)
     }
 }
 
+// Equal bytes of two short texts of length n, without a call (overlapping
+// 8- and 4-byte loads, all within both texts).
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto load8 = [](const char* p) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    const auto load4 = [](const char* p) {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            if (load8(a + i) != load8(b + i))
+                return false;
+        return i == n || load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString SharedText(std::string_view s)
@@ -67,17 +96,29 @@ QString SharedText(std::string_view s)
     };
     // Per thread, so no lock; the QStrings it hands out are shared safely.
     thread_local std::unique_ptr<Slot[]> cache(new Slot[kSlots]);
-    // The length and the first and last (up to) eight bytes pick the slot;
-    // the slot then holds the whole text to compare.
+    // The length and the first and last (up to) eight bytes pick the slot,
+    // read with fixed-size loads only (a copy of a variable length is a
+    // call); the slot then holds the whole text to compare.
     quint64 head = 0;
     quint64 tail = 0;
     const size_t n = s.size();
-    std::memcpy(&head, s.data(), n < 8 ? n : 8);
-    std::memcpy(&tail, s.data() + (n < 8 ? 0 : n - 8), n < 8 ? n : 8);
+    const char* p = s.data();
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        quint32 a = 0, b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        head = a;
+        tail = b;
+    } else {
+        head = quint8(p[0]) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
+    }
     quint64 h = (head * 0x9E3779B97F4A7C15ull) ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
     Slot& slot = cache[size_t(h) & (kSlots - 1)];
-    if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
+    if (slot.length == s.size() && sameBytes(slot.bytes, s.data(), s.size()))
         return slot.text;
     slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
     slot.length = quint8(s.size());

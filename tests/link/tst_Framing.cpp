@@ -70,6 +70,7 @@ private slots:
     void unrelatedBufferIsScannedAfresh();
     void blockScannerCutsLikeTheByteScanner();
     void largeFrameIsHandedOverWithoutCopy();
+    void longAnswerContinuesInTheKeptBuffer();
     void queueRunsFramesInOrderDespiteFaults();
     void queueRunsByItselfAndDrainsInSteps();
 };
@@ -214,6 +215,33 @@ void tst_Framing::largeFrameIsHandedOverWithoutCopy()
     buffer.append(next.mid(5));
     TakeFrames(buffer);
     QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{big, next}));
+    QVERIFY(buffer.isEmpty());
+}
+
+// A long answer, once it is known to be long, goes on in the buffer kept from
+// the one before, and its frame is the same as read any other way.
+void tst_Framing::longAnswerContinuesInTheKeptBuffer()
+{
+    QByteArray big = R"([{"VER":"1","UID":"userlist"})";
+    while (big.size() < 1500000)
+        big += R"(,{"NAME":"a]b\"}]","N":1})";
+    big += "]";
+    const QByteArray next = R"([{"VER":"1","UID":"x"}])";
+    QByteArray kept;
+    kept.reserve(4 << 20);
+    kept.append('x');
+    const char* keptData = kept.constData();
+    RecycleFrame(std::move(kept));
+
+    ServerQueue().clear();
+    QByteArray buffer;
+    const QByteArray stream = next + big + next;
+    for (qsizetype at = 0; at < stream.size(); at += 65536) {
+        buffer.append(stream.mid(at, 65536));
+        TakeFrames(buffer);
+    }
+    QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{next, big, next}));
+    QCOMPARE(ServerQueue().frames().at(1).constData(), keptData);
     QVERIFY(buffer.isEmpty());
 }
 

@@ -27,6 +27,7 @@ private slots:
     void userWithOnlyId();
     void userFields_data();
     void userFields();
+    void sharedStorageStaysPerHolder();
     void departmentNameFallsBackOnList();
     void loginUser();
     void picture();
@@ -176,6 +177,41 @@ void tst_UserRecords::userFields_data()
     QTest::newRow("status 9 none") << QByteArray(R"({"ID_STATUS":9})") << "status" << "";
     QTest::newRow("status low 32 bits") << QByteArray(R"({"ID_STATUS":4294967298})") << "status"
                                         << "sick";
+    // Texts as received, whatever their length, script or escapes; an empty
+    // one reads as a null text, a missing one as its default.
+    const QByteArray longText = "Временен пропуск до края на месеца (отдел Склад)";
+    QTest::newRow("e-mail") << QByteArray(R"({"EMAIL":"a.b@example.com"})") << "EMail" << "a.b@example.com";
+    QTest::newRow("personal number escaped") << QByteArray(R"({"EGN":"70\u00e901"})") << "EGN" << "70é01";
+    QTest::newRow("phone with BOM") << QByteArray("{\"PHONE\":\"\xEF\xBB\xBF+359\"}") << "Phone" << "+359";
+    QTest::newRow("long department") << "{\"DEPT_NAME\":\"" + longText + "\"}" << "DEPT_NAME"
+                                     << QString::fromUtf8(longText);
+    QTest::newRow("long card description") << "{\"CARD_DESCRIPTION\":\"" + longText + "\"}"
+                                           << "CARD_DESCRIPTION" << QString::fromUtf8(longText);
+    QTest::newRow("screen name of an event") << QByteArray(R"({"USER":"Пропуск 7"})") << "Name" << "Пропуск 7";
+    QTest::newRow("plate") << QByteArray(R"({"LICENSE_PLATE":"СА1234ВК"})") << "LICENSE_PLATE" << "СА1234ВК";
+    QTest::newRow("picture time empty") << QByteArray(R"({"IMG_TS":""})") << "PictureTimestamp" << "<null>";
+    QTest::newRow("picture time") << QByteArray(R"({"IMG_TS":"1690000001"})") << "PictureTimestamp" << "1690000001";
+    QTest::newRow("template") << QByteArray(R"({"ACCESS_TEMPLATE":"Нощна"})") << "AccessTemplate" << "Нощна";
+    QTest::newRow("template empty") << QByteArray(R"({"ACCESS_TEMPLATE":""})") << "AccessTemplate" << "<null>";
+    QTest::newRow("job position") << QByteArray(R"({"ID_JOB_POSITION":-2,"JOB_POSITION_NAME":"Шофьор"})")
+                                  << "job" << "18446744073709551614 Шофьор";
+    QTest::newRow("contract") << QByteArray(R"({"NDOG":12,"TDOG":"Безсрочен","DDOG":"12.03.2018"})")
+                              << "contract" << "12 Безсрочен 12.03.2018 00:00:00";
+    QTest::newRow("contact") << QByteArray(R"({"PHONE":"0887","LOCATION":"София","TAB":"0012"})")
+                             << "contact" << "0887 София 12";
+    QTest::newRow("full name of long and escaped parts")
+        << "{\"FIRST_NAME\":\"" + longText + "\",\"LAST_NAME\":\"C\\\"D\",\"MANDATORY_INFO\":\"x7\"}"
+        << "FullName" << QString::fromUtf8(longText) + "  C\"D (x7)";
+    QTest::newRow("numbers of the rare fields")
+        << QByteArray(R"({"KOEF":"1.25","TIMEZONE":3,"RFID_READER":2,"ACCESS_TEMPLATE_ID":9,"LPR":1,"ABONAMENT_COUNT":5,"ABONAMENT_REPEAT":1,"ABONAMENT_ENABLED":1})")
+        << "numbers" << "1.25 3 2 9 1 5 1 1";
+    // Keys: the first of a repeated key counts, a near miss is no key, and a
+    // value that is not an object gives every default.
+    QTest::newRow("repeated key") << QByteArray(R"({"EGN":"1111","EGN":"2222"})") << "EGN" << "1111";
+    QTest::newRow("near-miss keys") << QByteArray(R"({"EMAI":"x","EMAILX":"y","email":"z"})") << "EMail"
+                                    << "";
+    QTest::newRow("not an object") << QByteArray(R"(["ACCESS_TEMPLATE","x"])") << "AccessTemplate"
+                                   << "---";
 }
 
 void tst_UserRecords::userFields()
@@ -201,6 +237,24 @@ void tst_UserRecords::userFields()
     else if (field == "PERSONAL_CARD_ID_DATE") got = dt(u->PERSONAL_CARD_ID_DATE());
     else if (field == "DDog") got = dt(u->DDog());
     else if (field == "FullName") got = u->FullName();
+    else if (field == "EMail") got = u->EMail();
+    else if (field == "EGN") got = u->EGN();
+    else if (field == "Phone") got = u->Phone();
+    else if (field == "DEPT_NAME") got = u->DEPT_NAME();
+    else if (field == "CARD_DESCRIPTION") got = u->CARD_DESCRIPTION();
+    else if (field == "Name") got = u->Name();
+    else if (field == "LICENSE_PLATE") got = u->LICENSE_PLATE();
+    else if (field == "PictureTimestamp") got = u->PictureTimestamp().isNull() ? "<null>" : u->PictureTimestamp();
+    else if (field == "AccessTemplate") got = u->AccessTemplate().isNull() ? "<null>" : u->AccessTemplate();
+    else if (field == "job") got = QString::number(u->ID_JOB_POSITION()) + ' ' + u->JOB_POSITION_NAME();
+    else if (field == "contract") got = u->NDog() + ' ' + u->TDog() + ' ' + dt(u->DDog());
+    else if (field == "contact") got = u->Phone() + ' ' + u->Location() + ' ' + u->Tab();
+    else if (field == "numbers")
+        got = QStringList{QString::number(u->Koef()), QString::number(u->timezone()),
+                          QString::number(u->RFID_Reader()), QString::number(u->AccessTemplateId()),
+                          QString::number(u->LPR()), QString::number(u->abonament_count()),
+                          QString::number(u->abonament_repeat()), QString::number(u->abonament_enabled())}
+                  .join(' ');
     else if (field == "status") {
         const int kinds = u->IsRegularLeave() + u->IsSickLeave() + u->IsAnotherReasonForAbsence() +
                           u->IsUnpaidLeave();
@@ -209,6 +263,60 @@ void tst_UserRecords::userFields()
             : u->IsAnotherReasonForAbsence() ? "other" : u->IsUnpaidLeave() ? "unpaid" : "";
     } else QFAIL("unknown field");
     QCOMPARE(got, expected);
+}
+
+// Holders read with the same rarely set values share storage; changing one
+// holder, its clone, or a text taken from it changes nothing else, and a text
+// taken from a holder outlives the holder.
+void tst_UserRecords::sharedStorageStaysPerHolder()
+{
+    FixedNow now;
+    const QByteArray rare = R"("KOEF":"1.5","ACCESS_TEMPLATE":"Нощна","TDOG":"Безсрочен")";
+    auto a = recordOf<TUser>(R"({"ID":1,)" + rare + R"(,"EGN":"7001010000","EMAIL":"a@b.bg"})");
+    auto b = recordOf<TUser>(R"({"ID":2,)" + rare + "}");
+    auto c = recordOf<TUser>(R"({"ID":3,)" + rare + "}");
+    QCOMPARE(b->extrasBlock(), c->extrasBlock()); // one block for both
+
+    c->setKoef(2.5);
+    QCOMPARE(c->Koef(), 2.5);
+    QCOMPARE(b->Koef(), 1.5);
+    QCOMPARE(c->AccessTemplate(), "Нощна"); // the rest copied along
+    QCOMPARE(c->DDog(), FixedNow::value());
+
+    auto d = b->Clone();
+    d->setKoef(3);
+    d->setEnabled(false);
+    d->SetDepartment(-1, "Охрана");
+    d->SetDirection(1);
+    d->CopyImageFrom(QImage(4, 3, QImage::Format_RGB32));
+    QCOMPARE(b->Koef(), 1.5);
+    QVERIFY(b->Enabled() && !d->Enabled());
+    QCOMPARE(b->ID_DEPARTMENT(), 0u);
+    QCOMPARE(d->ID_DEPARTMENT(), ~quint64(0));
+    QCOMPARE(b->DEPT_NAME(), QString());
+    QCOMPARE(b->DIRECTION(), 0);
+    QVERIFY(!b->HasPicture() && d->HasPicture());
+
+    // Texts of one holder kept together: changing a copy of one leaves the
+    // others, and a copy stays readable after the holder is gone.
+    QString egn = a->EGN();
+    egn.append("9");
+    QCOMPARE(a->EGN(), "7001010000");
+    QCOMPARE(a->EMail(), "a@b.bg");
+    QString mail = a->EMail();
+    QString full = a->FullName();
+    a.reset();
+    QCOMPARE(mail, "a@b.bg");
+    QCOMPARE(full, "   ()");
+    mail += QStringLiteral(".x");
+    QCOMPARE(mail, "a@b.bg.x");
+
+    // Holders whose keys come in another order than the one before.
+    const auto e = recordOf<TUser>(R"({"ID":5,"EGN":"1","PHONE":"2","USER":"u"})");
+    const auto f = recordOf<TUser>(R"({"USER":"v","PHONE":"3","ID":6,"EGN":"4"})");
+    QCOMPARE(QStringList({e->EGN(), e->Phone(), e->Name(), f->EGN(), f->Phone(), f->Name()}),
+             QStringList({"1", "2", "u", "4", "3", "v"}));
+    QCOMPARE(f->ID(), 6u);
 }
 
 void tst_UserRecords::departmentNameFallsBackOnList()
@@ -267,6 +375,7 @@ void tst_UserRecords::picturesThroughABoundedCache()
 
 void tst_UserRecords::picture()
 {
+    QTest::failOnWarning(QRegularExpression("picture does not decode"));
     const QByteArray jpeg = jpegBase64(8, 6);
     auto u = recordOf<TUser>("{\"ID\":1,\"PICTURE\":\"" + jpeg + "\"}");
     QVERIFY(u->HasPicture());
@@ -284,7 +393,13 @@ void tst_UserRecords::picture()
 
     for (const QByteArray& bad : {QByteArray(""), QByteArray("!!notbase64"), QByteArray("AAAA")}) {
         auto v = recordOf<TUser>("{\"ID\":2,\"PICTURE\":\"" + bad + "\",\"LPR\":1}");
+        // Found when first looked at: one line logged, then no picture.
+        if (!bad.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("user 2 picture does not decode"));
         QVERIFY(!v->HasPicture());
+        QVERIFY(!v->HasPicture());
+        QVERIFY(v->Picture().isNull());
         QCOMPARE(v->LPR(), 1); // the keys after the picture are read all the same
     }
 }

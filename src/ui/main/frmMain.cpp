@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TResultWindow<QMainWindow>(parent), ui(std
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 2);
         v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         v->horizontalHeader()->setStretchLastSection(false);
+        v->installEventFilter(this); // shown: laid out and scrolled then
     }
     m_details = new TDetailsLogModel(this);
     ui->lvDetailsLog->setModel(m_details);
@@ -363,6 +364,11 @@ void TfrmMain::applyBranding()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Show) {
+        const auto* v = qobject_cast<QTableView*>(watched);
+        if (v && std::find(m_pages.begin(), m_pages.end(), v->model()) != m_pages.end())
+            requestScroll();
+    }
     if (watched == ui->imgLogo && e->type() == QEvent::MouseButtonRelease && m_logoSite.isValid()) {
         Shell::instance().open(m_logoSite.toString());
         return true;
@@ -428,6 +434,9 @@ void TfrmMain::updateLogViews()
     const bool scroll = ui->cbAutoScroll->isChecked();
     for (int i = 0; i < int(m_pages.size()); ++i) {
         QTableView* v = logView(i);
+        // A hidden page is laid out and scrolled when it is shown.
+        if (!v->isVisible())
+            continue;
         const int wanted = qMax(v->viewport()->width(),
                                 int(m_pages[size_t(i)]->longestLine()) * v->fontMetrics().averageCharWidth() + 24);
         if (v->columnWidth(0) < wanted || m_pages[size_t(i)]->size() == 0)
@@ -581,13 +590,26 @@ void TfrmMain::setPanel(int panel, const QString& text)
         RepaintStatus();
 }
 
+TfrmMain::ReceiveLed TfrmMain::receiveLed(bool receiving, qint64 sinceReadMs, qint64 sinceShownMs,
+                                          int shownLed)
+{
+    const int lit = receiving || (sinceReadMs >= 0 && sinceReadMs < kReceiveHoldMs) ? 1 : 0;
+    const bool mayChange = sinceShownMs < 0 || sinceShownMs >= kViewRefreshMs;
+    const int led = mayChange ? lit : shownLed;
+    if (led != lit)
+        return {led, kViewRefreshMs - sinceShownMs};
+    if (lit == 1 && !receiving)
+        return {led, kReceiveHoldMs - sinceReadMs};
+    return {led, -1};
+}
+
 QString TfrmMain::statusText(int panel) const
 {
     // The indicators as images: 1 connected / 2 not; 1 receiving / 0 not.
     if (panel == 3)
         return QString::number(!LinkStatus().connected() ? 2 : LinkStatus().sessionConfirmed() ? 1 : 3);
     if (panel == 4)
-        return QString::number(LinkStatus().receiving() ? 1 : 0);
+        return QString::number(m_shownReceiveLed == 1 ? 1 : 0);
     return m_panels.at(size_t(panel))->text();
 }
 
@@ -601,13 +623,16 @@ void TfrmMain::RepaintStatus()
     const int ConnectionLed = !LinkStatus().connected()        ? 2
                               : LinkStatus().sessionConfirmed() ? 1
                                                                 : 3;
-    // The receive indicator changes with every read: shown at most every
-    // kViewRefreshMs (the last state wins).
-    const qint64 since = m_statusShown.isValid() ? m_statusShown.elapsed() : qint64(kViewRefreshMs);
-    const int ReceiveLed = since >= kViewRefreshMs ? (LinkStatus().receiving() ? 1 : 0) : m_shownReceiveLed;
-    if (since < kViewRefreshMs && (LinkStatus().receiving() ? 1 : 0) != m_shownReceiveLed &&
-        !m_statusTimer.isActive())
-        m_statusTimer.start(int(kViewRefreshMs - since));
+    // The receive indicator; the hold counts from the end of the last read.
+    const bool receiving = LinkStatus().receiving();
+    if (receiving || m_wasReceiving)
+        m_lastReceive.start();
+    m_wasReceiving = receiving;
+    const auto [ReceiveLed, recheck] =
+        receiveLed(receiving, m_lastReceive.isValid() ? m_lastReceive.elapsed() : -1,
+                   m_statusShown.isValid() ? m_statusShown.elapsed() : -1, m_shownReceiveLed);
+    if (recheck >= 0 && (!m_statusTimer.isActive() || m_statusTimer.remainingTime() > recheck))
+        m_statusTimer.start(int(recheck));
     if (ConnectionLed != m_shownConnectionLed) {
         m_shownConnectionLed = ConnectionLed;
         m_panels[3]->setPixmap(ledImage(ConnectionLed));

@@ -91,6 +91,19 @@ public:
     // The pushed-event consumer has started (the first user list arrived).
     bool queueCheckRunning() const;
 
+    // The receive indicator: lit while reading and until kReceiveHoldMs after
+    // a read ended, changed at most every kViewRefreshMs (the last state
+    // wins). From the time since the last read ended (negative: none yet) and
+    // since the indicator last changed (negative: never), the state to show
+    // and when to look again (negative: not needed).
+    struct ReceiveLed {
+        int led;
+        qint64 recheckMs;
+    };
+    static ReceiveLed receiveLed(bool receiving, qint64 sinceReadMs, qint64 sinceShownMs, int shownLed);
+    static constexpr int kViewRefreshMs = 100;
+    static constexpr int kReceiveHoldMs = 250;
+
     // --- Commands ---
     // Runs a command as the operator chose it: right check first, then its
     // effect or its window.
@@ -220,7 +233,10 @@ private:
     QTimer m_scrollTimer;
     // The log pages and the receive indicator refresh at most every
     // kViewRefreshMs: lines wait in the pages' batches (in order) until then.
-    static constexpr int kViewRefreshMs = 50;
+    // The receive indicator stays lit kReceiveHoldMs after the last read, so
+    // steady traffic shows as a steady light rather than a blinking one.
+    QElapsedTimer m_lastReceive; // since the last read ended
+    bool m_wasReceiving = false;
     void flushLogBatches();
     QTimer m_logFlushTimer;
     QElapsedTimer m_logFlushed;

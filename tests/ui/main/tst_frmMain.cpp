@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScrollBar>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -418,6 +420,74 @@ private slots:
             QVERIFY2(lines[row].startsWith(unknown(next)), qPrintable(lines[row]));
             ++next;
         }
+    }
+
+    // A page that was hidden while its lines came shows the newest one when
+    // it is brought up (hidden pages are not scrolled as lines arrive).
+    void hiddenPageShowsItsNewestLineWhenShown()
+    {
+        TfrmMain w;
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tabs = child<QTabWidget>(&w, "PC");
+        tabs->setCurrentIndex(0);
+        for (int i = 0; i < 300; ++i)
+            w.Log(QStringLiteral("ред %1").arg(i), 2);
+        QCoreApplication::processEvents();
+        tabs->setCurrentIndex(2);
+        auto* page = child<QTableView>(&w, "RichEdit3");
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum());
+    }
+
+    // The receive indicator stays lit through a run of reads rather than
+    // blinking with each, and goes out once they stop.
+    // The receive indicator: lit through steady reads, out a while after the
+    // last, never changed twice within one refresh.
+    void receiveIndicator_data()
+    {
+        QTest::addColumn<bool>("receiving");
+        QTest::addColumn<qint64>("sinceRead");
+        QTest::addColumn<qint64>("sinceShown");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("led");
+        QTest::addColumn<qint64>("recheck");
+        const qint64 hold = TfrmMain::kReceiveHoldMs;
+        const qint64 refresh = TfrmMain::kViewRefreshMs;
+        QTest::newRow("never read") << false << qint64(-1) << qint64(-1) << -1 << 0 << qint64(-1);
+        QTest::newRow("first read") << true << qint64(0) << qint64(-1) << -1 << 1 << qint64(-1);
+        QTest::newRow("read going on") << true << qint64(0) << refresh << 1 << 1 << qint64(-1);
+        QTest::newRow("just after a read") << false << qint64(10) << refresh << 1 << 1 << hold - 10;
+        QTest::newRow("end of the hold") << false << hold - 1 << refresh << 1 << 1 << qint64(1);
+        QTest::newRow("hold over") << false << hold << refresh << 1 << 0 << qint64(-1);
+        QTest::newRow("read soon after going out") << true << qint64(0) << qint64(30) << 0 << 0 << refresh - 30;
+        QTest::newRow("going out soon after lit") << false << hold << qint64(99) << 1 << 1 << qint64(1);
+        QTest::newRow("out, refresh over") << false << hold + 5 << refresh << 1 << 0 << qint64(-1);
+    }
+
+    void receiveIndicator()
+    {
+        QFETCH(bool, receiving);
+        QFETCH(qint64, sinceRead);
+        QFETCH(qint64, sinceShown);
+        QFETCH(int, shown);
+        QFETCH(int, led);
+        QFETCH(qint64, recheck);
+        const auto got = TfrmMain::receiveLed(receiving, sinceRead, sinceShown, shown);
+        QCOMPARE(got.led, led);
+        QCOMPARE(got.recheckMs, recheck);
+    }
+
+    // Through the window: a read lights it, and it goes out after the hold.
+    void receiveIndicatorGoesOutAfterReads()
+    {
+        TfrmMain w;
+        w.show();
+        LinkStatus().setReceiving(true);
+        QTRY_COMPARE(w.statusText(4), QString("1"));
+        LinkStatus().setReceiving(false);
+        QTRY_COMPARE(w.statusText(4), QString("0"));
     }
 
     // --- Notices ------------------------------------------------------------------------
