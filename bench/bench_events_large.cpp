@@ -329,6 +329,11 @@ int main(int argc, char** argv)
                 app.print(double(clock.nsecsElapsed()) / 1e9, 12);
             std::fflush(stdout);
         }
+        // The buffer of the last long answer is kept for the next one only
+        // for a while.
+        settle(11000);
+        std::printf("after 11 s without a long answer                  heap %6.1f MB, resident %6.1f MB\n",
+                    heapMB() - heap0, rssMB() - rss0);
         // Where the bytes of a holder go: the record itself, the blocks of
         // rarely set fields (shared between holders with the same values),
         // pictures, and the text allocations, each counted once however many

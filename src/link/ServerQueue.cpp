@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <atomic>
 #include <thread>
 #include <QLoggingCategory>
@@ -88,7 +91,7 @@ ScanState& scanState()
 // answer. It is taken only once an answer is known to be long, so between long
 // answers the link's buffer stays small, and it is given back after a while
 // without one (a single very long answer does not leave its size idle for
-// good).
+// good), with the memory the allocator kept from the answers before.
 constexpr qsizetype kSpareMin = 1 << 20;
 constexpr qsizetype kSpareMax = 128 << 20;
 constexpr int kSpareIdleMs = 10000;
@@ -203,8 +206,18 @@ void RecycleFrame(QByteArray&& frame)
         idle = new QTimer(QCoreApplication::instance());
         idle->setSingleShot(true);
         idle->setInterval(kSpareIdleMs);
-        QObject::connect(idle, &QTimer::timeout, idle,
-                         [] { freeElsewhere(std::exchange(spareBuffer(), QByteArray())); });
+        QObject::connect(idle, &QTimer::timeout, idle, [] {
+            QThreadPool::globalInstance()->start(
+                [big = std::exchange(spareBuffer(), QByteArray())]() mutable {
+                    big = QByteArray();
+#ifdef __GLIBC__
+                    // What the replaced lists and documents freed goes back to
+                    // the system too; done now, while no long answer is being
+                    // read, as it holds the allocator for a while.
+                    malloc_trim(0);
+#endif
+                });
+        });
     }
     if (idle)
         idle->start(); // counts from the last long answer
