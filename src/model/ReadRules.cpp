@@ -1,6 +1,7 @@
 #include "model/ReadRules.h"
 
 #include "platform/DateTimeText.h"
+#include "wire/SameBytes.h"
 
 #include <charconv>
 #include <cstring>
@@ -50,35 +51,6 @@ void split(TDateTime v, qint64& days, qint64& ms)
     }
 }
 
-// Equal bytes of two short texts of length n, without a call (overlapping
-// 8- and 4-byte loads, all within both texts).
-inline bool sameBytes(const char* a, const char* b, size_t n)
-{
-    const auto load8 = [](const char* p) {
-        quint64 v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    const auto load4 = [](const char* p) {
-        quint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    if (n >= 8) {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8)
-            if (load8(a + i) != load8(b + i))
-                return false;
-        return i == n || load8(a + n - 8) == load8(b + n - 8);
-    }
-    if (n >= 4)
-        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString SharedText(std::string_view s)
@@ -118,7 +90,7 @@ QString SharedText(std::string_view s)
     quint64 h = (head * 0x9E3779B97F4A7C15ull) ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
     Slot& slot = cache[size_t(h) & (kSlots - 1)];
-    if (slot.length == s.size() && sameBytes(slot.bytes, s.data(), s.size()))
+    if (slot.length == s.size() && SameBytes(slot.bytes, s.data(), s.size()))
         return slot.text;
     slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
     slot.length = quint8(s.size());

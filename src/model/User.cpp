@@ -2,6 +2,7 @@
 
 #include "model/DepartmentLookup.h"
 #include "model/Picture.h"
+#include "wire/SameBytes.h"
 
 #include <QLoggingCategory>
 #include <QStringDecoder>
@@ -42,35 +43,6 @@ constexpr std::array<std::string_view, kKeyCount> kKeys{
     "LOCATION", "NDOG", "DDOG", "TDOG", "RETIRED_DATE", "ACCESS_TEMPLATE", "ACCESS_TEMPLATE_ID",
     "LPR"};
 
-// Equal bytes of two texts of length n, without a call for the short keys
-// of an answer (overlapping 8- and 4-byte loads, all within both texts).
-inline bool sameBytes(const char* a, const char* b, size_t n)
-{
-    const auto load8 = [](const char* p) {
-        quint64 v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    const auto load4 = [](const char* p) {
-        quint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    if (n >= 8) {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8)
-            if (load8(a + i) != load8(b + i))
-                return false;
-        return i == n || load8(a + n - 8) == load8(b + n - 8);
-    }
-    if (n >= 4)
-        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Key text to Key: an open-addressed table over the length and the first and
 // last two bytes (the key itself is always compared).
 class TKeyIndex {
@@ -92,7 +64,7 @@ public:
         quint32 s = hash(key);
         while (m_slots[s] >= 0) {
             const std::string_view k = kKeys[size_t(m_slots[s])];
-            if (k.size() == key.size() && sameBytes(k.data(), key.data(), k.size()))
+            if (k.size() == key.size() && SameBytes(k.data(), key.data(), k.size()))
                 return m_slots[s];
             s = (s + 1) & kMask;
         }
@@ -316,7 +288,7 @@ struct TUserReader {
             const std::string_view key = object.keyAt(i);
             int k = i < qsizetype(lastAt.size()) ? lastAt[size_t(i)] : -1;
             if (k < 0 || kKeys[size_t(k)].size() != key.size() ||
-                !sameBytes(kKeys[size_t(k)].data(), key.data(), key.size())) {
+                !SameBytes(kKeys[size_t(k)].data(), key.data(), key.size())) {
                 k = keys.find(key);
                 if (i < qsizetype(lastAt.size()))
                     lastAt[size_t(i)] = qint8(k);

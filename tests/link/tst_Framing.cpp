@@ -58,6 +58,19 @@ QList<qsizetype> cutPoints(Scanner s, const QByteArray& stream, const QList<qsiz
     }
     return out;
 }
+
+// A user list frame of at least the given size, with brackets and quotes
+// inside its texts.
+QByteArray longFrame(qsizetype atLeast)
+{
+    // (plain literals: raw ones here would hide the test class from moc)
+    QByteArray big = "[{\"VER\":\"1\",\"UID\":\"userlist\"}";
+    while (big.size() < atLeast)
+        big += ",{\"NAME\":\"a]b\\\"}]\",\"N\":1}";
+    big += "]";
+    return big;
+}
+
 } // namespace
 
 class tst_Framing : public QObject {
@@ -192,10 +205,7 @@ void tst_Framing::blockScannerCutsLikeTheByteScanner()
 
 void tst_Framing::largeFrameIsHandedOverWithoutCopy()
 {
-    QByteArray big = R"([{"VER":"1","UID":"userlist"})";
-    while (big.size() < 200000)
-        big += R"(,{"NAME":"a]b\"}]","N":1})";
-    big += "]";
+    const QByteArray big = longFrame(200000);
     const QByteArray next = R"([{"VER":"1","UID":"x"}])";
     ServerQueue().clear();
     QByteArray buffer;
@@ -222,10 +232,7 @@ void tst_Framing::largeFrameIsHandedOverWithoutCopy()
 // the one before, and its frame is the same as read any other way.
 void tst_Framing::longAnswerContinuesInTheKeptBuffer()
 {
-    QByteArray big = R"([{"VER":"1","UID":"userlist"})";
-    while (big.size() < 1500000)
-        big += R"(,{"NAME":"a]b\"}]","N":1})";
-    big += "]";
+    const QByteArray big = longFrame(1500000);
     const QByteArray next = R"([{"VER":"1","UID":"x"}])";
     QByteArray kept;
     kept.reserve(4 << 20);
