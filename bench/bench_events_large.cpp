@@ -320,8 +320,10 @@ int main(int argc, char** argv)
             std::printf("  longest event-loop stall while read and shown   %6.1f ms (target 16)\n",
                         double(maxGapNs) / 1e6);
             std::printf("  of which the list swapped in (store, filter)    %6.1f ms\n", swapMs);
-            std::printf("  growth since before the first large answer      heap %6.1f MB, resident %6.1f MB"
-                        " (target 100)\n",
+            // The heap figure counts the room taken for a long answer whole;
+            // only its written pages are memory in use (resident).
+            std::printf("  growth since before the first large answer      heap %6.1f MB (room included),"
+                        " resident %6.1f MB (target 100)\n",
                         heapMB() - heap0, rssMB() - rss0);
             std::printf("    of the heap's growth, in large blocks of their own (buffers, arrays) %6.1f MB\n",
                         largeBlocksMB() - large0);
@@ -340,7 +342,7 @@ int main(int argc, char** argv)
         // holders share it (a header and the characters, in malloc's 16-byte
         // steps with its 8 bytes of overhead).
         const auto chunk = [](qint64 bytes) { return (bytes + 8 + 15) / 16 * 16; };
-        std::unordered_set<const void*> textBlocks, extrasBlocks, pictureBlocks;
+        std::unordered_set<const void*> textBlocks, extrasBlocks, ownBlocks, pictureBlocks;
         qint64 textBytes = 0;
         for (const auto& u : UserList()) {
             for (const QString* t : {&u->FIRST_NAME(), &u->SUR_NAME(), &u->LAST_NAME(), &u->MANDATORY_INFO(),
@@ -355,18 +357,23 @@ int main(int argc, char** argv)
             }
             if (u->extrasBlock())
                 extrasBlocks.insert(u->extrasBlock());
+            if (u->ownTextsBlock())
+                ownBlocks.insert(u->ownTextsBlock());
             if (u->pictureBlock())
                 pictureBlocks.insert(u->pictureBlock());
         }
         const double per = double(qMax<qsizetype>(1, UserList().size()));
         const double recordBytes = double(chunk(sizeof(TUser)));
-        const double extrasBytes = double(extrasBlocks.size()) * double(chunk(sizeof(TUserExtras))) / per;
+        const double extrasBytes = (double(extrasBlocks.size()) * double(chunk(sizeof(TUserExtras))) +
+                                    double(ownBlocks.size()) * double(chunk(sizeof(TUserOwnTexts)))) /
+                                   per;
         const double textPer = double(textBytes) / per;
         std::printf("per holder: record %zu bytes (%.0f allocated); rare fields %.0f bytes (%zu blocks of %zu"
-                    " shared by %.0f holders each); texts %.0f bytes in %.2f allocations; pictures %zu;"
+                    " shared by %.0f holders each, %zu of own texts of %zu); texts %.0f bytes in %.2f allocations; pictures %zu;"
                     " together about %.0f bytes, %.1f MB for the list\n",
                     sizeof(TUser), recordBytes, extrasBytes, extrasBlocks.size(), sizeof(TUserExtras),
-                    per / double(qMax<size_t>(1, extrasBlocks.size())), textPer, double(textBlocks.size()) / per,
+                    per / double(qMax<size_t>(1, extrasBlocks.size())), ownBlocks.size(), sizeof(TUserOwnTexts),
+                    textPer, double(textBlocks.size()) / per,
                     pictureBlocks.size(), recordBytes + extrasBytes + textPer,
                     (recordBytes + extrasBytes + textPer) * per / (1024.0 * 1024.0));
         std::printf("same probe while idle: longest %.1f ms (scheduler noise)\n", idleMax);

@@ -1,4 +1,6 @@
 #include "link/ClientThread.h"
+
+#include "platform/Allocator.h"
 #include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
@@ -63,6 +65,10 @@ TClientThread::TClientThread(const QString& srvIP, quint16 srvPort, QObject* par
 
     SocketState = ssDisconnected;
     CS = new QTcpSocket(this);
+    // The socket holds at most a slice for us: the rest of a long answer waits
+    // in the system's buffer, and the socket's own buffer stays small and is
+    // reused instead of growing by megabytes of fresh memory at once.
+    CS->setReadBufferSize(kReadSliceBytes);
     connect(CS, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::HostLookupState || s == QAbstractSocket::ConnectingState)
             CSConnecting();
@@ -475,6 +481,14 @@ bool TClientThread::readSlice()
     const qint64 take = qMin(available, kReadSliceBytes);
     const qsizetype had = receiveBuf.size();
     receiveBuf.resize(had + qsizetype(take));
+    // A long answer's buffer is touched page by page as it fills: in huge
+    // pages that is a few hundred page faults for 100,000 holders, not tens
+    // of thousands.
+    if (receiveBuf.capacity() != m_advisedCapacity || receiveBuf.constData() != m_advisedData) {
+        m_advisedCapacity = receiveBuf.capacity();
+        m_advisedData = receiveBuf.constData();
+        PreferHugePages(m_advisedData, m_advisedCapacity);
+    }
     const qint64 got = CS->read(receiveBuf.data() + had, take);
     receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
     return got > 0 && CS->bytesAvailable() > 0;

@@ -1,16 +1,14 @@
 #include "link/ServerQueue.h"
 
 #include "link/Dispatch.h"
+#include "platform/Allocator.h"
+#include "platform/Background.h"
 #include "wire/FastFrameScanner.h"
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <atomic>
 #include <thread>
 #include <QLoggingCategory>
@@ -95,11 +93,15 @@ ScanState& scanState()
 constexpr qsizetype kSpareMin = 1 << 20;
 constexpr qsizetype kSpareMax = 128 << 20;
 constexpr int kSpareIdleMs = 10000;
+// The room a long answer is read into.
+constexpr qsizetype kLongBufferStart = kSpareMax;
 QByteArray& spareBuffer()
 {
     static QByteArray s;
     return s;
 }
+
+void freeElsewhere(QByteArray&& bytes);
 
 QByteArray copyFrame(const char* p, qsizetype len)
 {
@@ -138,12 +140,23 @@ void TakeFrames(QByteArray& buffer)
     st.scan(buffer.constData(), n);
     const qsizetype done = st.finishedBytes(n);
     if (done == 0) {
-        // Still the one open frame. Once it is long, it goes on in the spare
-        // buffer, if that is larger.
-        QByteArray& spare = spareBuffer();
-        if (n >= kSpareMin && spare.capacity() > buffer.capacity()) {
-            spare.append(buffer.constData(), n); // the spare is empty: its memory takes the bytes
-            buffer = std::exchange(spare, QByteArray());
+        // Still the one open frame. Once it is long, it goes on in room for
+        // the longest usual answer: the spare kept from the last long answer,
+        // or fresh room in huge pages (a page fault per 2 MB written rather
+        // than per 4 KB). Growing the buffer instead would copy everything
+        // read so far into fresh memory on this thread, tens of milliseconds
+        // for a few tens of megabytes; untouched room is only address space.
+        if (n >= kSpareMin && buffer.capacity() < kLongBufferStart) {
+            QByteArray& spare = spareBuffer();
+            QByteArray room;
+            if (spare.capacity() >= kLongBufferStart) {
+                room = std::exchange(spare, QByteArray()); // empty: its memory takes the bytes
+            } else {
+                room.reserve(kLongBufferStart);
+                PreferHugePages(room.constData(), room.capacity());
+            }
+            room.append(buffer.constData(), n);
+            freeElsewhere(std::exchange(buffer, std::move(room)));
         }
         st.keep(0, buffer.constData(), n); // nothing dropped
         return;
@@ -181,12 +194,12 @@ void TakeFrames(QByteArray& buffer)
 }
 
 namespace {
-// Large blocks are given back on a pool thread: that takes a while.
+// Large blocks are given back on the background thread: that takes a while.
 void freeElsewhere(QByteArray&& bytes)
 {
     if (bytes.capacity() < kSpareMin || !bytes.isDetached())
         return; // small, or still shared: freed where it is
-    QThreadPool::globalInstance()->start([b = std::move(bytes)]() mutable { b = QByteArray(); });
+    RunInBackground([b = std::move(bytes)]() mutable { b = QByteArray(); });
 }
 } // namespace
 
@@ -207,15 +220,13 @@ void RecycleFrame(QByteArray&& frame)
         idle->setSingleShot(true);
         idle->setInterval(kSpareIdleMs);
         QObject::connect(idle, &QTimer::timeout, idle, [] {
-            QThreadPool::globalInstance()->start(
+            RunInBackground(
                 [big = std::exchange(spareBuffer(), QByteArray())]() mutable {
                     big = QByteArray();
-#ifdef __GLIBC__
                     // What the replaced lists and documents freed goes back to
                     // the system too; done now, while no long answer is being
                     // read, as it holds the allocator for a while.
-                    malloc_trim(0);
-#endif
+                    GiveBackFreeMemory();
                 });
         });
     }
@@ -302,11 +313,11 @@ bool TServerQueue::dispatchJob()
     }
     // The worker may still be ending (its thread's own clean-up), and the
     // parsed document of a long answer takes milliseconds to free: both are
-    // left to a pool thread (the application waits for the pool before it
+    // left to the background thread (the application waits for it before it
     // ends). The frame's buffer, which the document shares, comes back here
     // afterwards for the next answer to arrive in.
     std::shared_ptr<Job> rest(std::move(job));
-    QThreadPool::globalInstance()->start([this, rest = std::move(rest)]() mutable {
+    RunInBackground([this, rest = std::move(rest)]() mutable {
         rest->result = TPreparedFrame();
         QByteArray frame = std::move(rest->frame);
         rest.reset(); // joins the worker

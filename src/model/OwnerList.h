@@ -3,19 +3,20 @@
 // replaced or the list is cleared. Readers fill a holder only through clear()
 // and append(), so a list never points at a record that was freed, even when
 // an answer breaks off in the middle of its body.
-#include <QThreadPool>
+#include "platform/Background.h"
+
 #include <QtGlobal>
 #include <memory>
 #include <vector>
 
-// Frees what p holds on a thread of the global pool (a list of 100,000
-// records takes a while to free). The application waits for that pool before
-// it ends, so nothing is still being freed while the program shuts down.
+// Frees what p holds on the background thread (a list of 100,000 records
+// takes a while to free). The application waits for that thread before it
+// ends, so nothing is still being freed while the program shuts down.
 template <class T>
 void FreeElsewhere(std::unique_ptr<T> p)
 {
     std::shared_ptr<T> keep(std::move(p));
-    QThreadPool::globalInstance()->start([keep = std::move(keep)] {});
+    RunInBackground([keep = std::move(keep)]() mutable { keep.reset(); });
 }
 
 template <class T>

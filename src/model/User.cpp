@@ -202,42 +202,65 @@ private:
 // Recently made blocks of rare fields, by content: holders read with the same
 // values share one block (a list where every holder has the defaults makes a
 // handful). Per thread, so no lock; blocks are reference-counted atomically.
-class TExtrasIntern {
+template <class Block>
+class TBlockIntern {
 public:
-    QExplicitlySharedDataPointer<const TUserExtras> take(TUserExtras&& candidate)
+    QExplicitlySharedDataPointer<const Block> take(Block&& candidate)
     {
+        // Two places a block may be in: a block met again moves to the
+        // first, and a new one pushes the first's to the second, so two
+        // blocks used in turn never drive each other out.
         const size_t h = candidate.identityHash();
-        auto& slot = m_slots[h & (m_slots.size() - 1)];
-        if (slot && slot->sameAs(candidate))
-            return slot;
-        slot.reset(new TUserExtras(std::move(candidate)));
-        return slot;
+        auto& first = m_slots[h & kMask];
+        auto& second = m_slots[(h >> 20) & kMask];
+        if (first && first->sameAs(candidate))
+            return first;
+        if (&second != &first && second && second->sameAs(candidate)) {
+            first.swap(second);
+            return first;
+        }
+        if (&second != &first)
+            second = first;
+        first.reset(new Block(std::move(candidate)));
+        return first;
     }
 
 private:
-    std::array<QExplicitlySharedDataPointer<const TUserExtras>, 64> m_slots;
+    static constexpr size_t kMask = 255;
+    std::array<QExplicitlySharedDataPointer<const Block>, kMask + 1> m_slots;
 };
+
+// Same text in the same buffer (so certainly equal).
+bool sameText(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
+}
+
+quint64 textIdentity(const QString& s)
+{
+    return quint64(quintptr(s.constData())) + quint64(s.size());
+}
 
 } // namespace
 
 bool TUserExtras::sameAs(const TUserExtras& o) const
 {
-    const auto same = [](const QString& a, const QString& b) {
-        return a.constData() == b.constData() && a.size() == b.size();
-    };
     const auto bits = [](double a, double b) {
         return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
     };
-    return same(CARD_DESCRIPTION, o.CARD_DESCRIPTION) && same(PERSONAL_CARD_ID, o.PERSONAL_CARD_ID) &&
-           same(EGN, o.EGN) && same(EMail, o.EMail) && same(Name, o.Name) &&
-           same(PictureTimestamp, o.PictureTimestamp) && same(PictureExtension, o.PictureExtension) &&
-           same(RFID_Description, o.RFID_Description) && same(UserStatusShort, o.UserStatusShort) &&
-           same(JOB_POSITION_NAME, o.JOB_POSITION_NAME) && same(Tab, o.Tab) && same(Phone, o.Phone) &&
-           same(Location, o.Location) && same(NDog, o.NDog) && same(TDog, o.TDog) &&
-           same(AccessTemplate, o.AccessTemplate) &&
-           bits(PERSONAL_CARD_ID_DATE, o.PERSONAL_CARD_ID_DATE) &&
-           bits(abonament_start, o.abonament_start) && bits(DDog, o.DDog) &&
-           bits(DRetired, o.DRetired) && bits(Koef, o.Koef) && abonament_count == o.abonament_count &&
+    return sameText(CARD_DESCRIPTION, o.CARD_DESCRIPTION) &&
+           sameText(PictureExtension, o.PictureExtension) &&
+           sameText(RFID_Description, o.RFID_Description) &&
+           sameText(UserStatusShort, o.UserStatusShort) &&
+           sameText(JOB_POSITION_NAME, o.JOB_POSITION_NAME) && sameText(Location, o.Location) &&
+           sameText(TDog, o.TDog) && sameText(AccessTemplate, o.AccessTemplate) &&
+           bits(abonament_start, o.abonament_start) && bits(Koef, o.Koef) &&
+           abonament_count == o.abonament_count &&
            abonament_validitycount == o.abonament_validitycount && timezone == o.timezone &&
            AccessTemplateId == o.AccessTemplateId && RFID_Reader == o.RFID_Reader &&
            abonament_validitytype == o.abonament_validitytype &&
@@ -245,23 +268,50 @@ bool TUserExtras::sameAs(const TUserExtras& o) const
            abonament_repeat == o.abonament_repeat && LPR == o.LPR;
 }
 
+namespace {
+size_t finishHash(quint64 h)
+{
+    return size_t(h ^ (h >> 29));
+}
+} // namespace
+
 size_t TUserExtras::identityHash() const
 {
     quint64 h = 0;
     const auto mix = [&h](quint64 v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
-    for (const QString* s : {&CARD_DESCRIPTION, &PERSONAL_CARD_ID, &EGN, &EMail, &Name,
-                             &PictureTimestamp, &PictureExtension, &RFID_Description,
-                             &UserStatusShort, &JOB_POSITION_NAME, &Tab, &Phone, &Location, &NDog,
-                             &TDog, &AccessTemplate})
-        mix(quint64(quintptr(s->constData())) + quint64(s->size()));
-    for (double d : {PERSONAL_CARD_ID_DATE, abonament_start, DDog, DRetired, Koef})
+    for (const QString* s : {&CARD_DESCRIPTION, &PictureExtension, &RFID_Description,
+                             &UserStatusShort, &JOB_POSITION_NAME, &Location, &TDog,
+                             &AccessTemplate})
+        mix(textIdentity(*s));
+    for (double d : {abonament_start, Koef})
         mix(std::bit_cast<quint64>(d));
     mix(quint64(quint32(abonament_count)) << 32 | quint32(abonament_validitycount));
     mix(quint64(quint32(timezone)) << 32 | quint32(AccessTemplateId));
     mix(quint64(RFID_Reader) | quint64(abonament_validitytype) << 8 |
         quint64(abonament_enabled) << 16 | quint64(abonament_dow) << 24 |
         quint64(abonament_repeat) << 32 | quint64(LPR) << 40);
-    return size_t(h ^ (h >> 29));
+    return finishHash(h);
+}
+
+bool TUserOwnTexts::sameAs(const TUserOwnTexts& o) const
+{
+    return sameText(PERSONAL_CARD_ID, o.PERSONAL_CARD_ID) && sameText(EGN, o.EGN) &&
+           sameText(EMail, o.EMail) && sameText(Name, o.Name) &&
+           sameText(PictureTimestamp, o.PictureTimestamp) && sameText(Tab, o.Tab) &&
+           sameText(Phone, o.Phone) && sameText(NDog, o.NDog) &&
+           sameBits(PERSONAL_CARD_ID_DATE, o.PERSONAL_CARD_ID_DATE) && sameBits(DDog, o.DDog) &&
+           sameBits(DRetired, o.DRetired);
+}
+
+size_t TUserOwnTexts::identityHash() const
+{
+    quint64 h = 0;
+    for (const QString* s : {&PERSONAL_CARD_ID, &EGN, &EMail, &Name, &PictureTimestamp, &Tab,
+                             &Phone, &NDog})
+        h = (h ^ textIdentity(*s)) * 0x9E3779B97F4A7C15ull;
+    for (double d : {PERSONAL_CARD_ID_DATE, DDog, DRetired})
+        h = (h ^ std::bit_cast<quint64>(d)) * 0x9E3779B97F4A7C15ull;
+    return finishHash(h);
 }
 
 // Reads a holder field by field, with the rules every record follows
@@ -271,7 +321,8 @@ struct TUserReader {
     static void read(TUser& u, const JsonValue& object)
     {
         thread_local TTextPack pack;
-        thread_local TExtrasIntern intern;
+        thread_local TBlockIntern<TUserExtras> intern;
+        thread_local TBlockIntern<TUserOwnTexts> internOwn;
         using namespace ReadRules;
 
         std::array<quint16, kKeyCount> found{}; // pair index + 1, 0 = missing
@@ -299,6 +350,7 @@ struct TUserReader {
         const auto at = [&](Key k) { return found[k] ? object.at(found[k] - 1) : JsonValue(); };
         pack.clear();
         TUserExtras x;
+        TUserOwnTexts o;
 
         // Texts that repeat across holders (names, departments...): shared
         // with earlier holders of the same text; a long one is kept with the
@@ -317,7 +369,7 @@ struct TUserReader {
         // Texts of this holder alone (screen name, personal numbers...).
         // A block holding a text of the holder's own is not looked for among
         // earlier ones: it cannot be the same.
-        bool ownExtras = false;
+        bool ownTexts = false;
         const auto own = [&](QString& target, Key k, const QString& missing = QString()) {
             if (!found[k]) {
                 target = missing;
@@ -328,7 +380,7 @@ struct TUserReader {
                 target = SharedText(s);
             } else {
                 pack.add(target, s);
-                ownExtras = ownExtras || (&target != &u.fMANDATORY_INFO && &target != &u.fLICENSE_PLATE);
+                ownTexts = ownTexts || (&target != &u.fMANDATORY_INFO && &target != &u.fLICENSE_PLATE);
             }
         };
         // A number kept as its decimal text ("007" as "7").
@@ -345,7 +397,7 @@ struct TUserReader {
                 target = SharedText(s);
             } else {
                 pack.add(target, s);
-                ownExtras = ownExtras || &target != &u.fExtId;
+                ownTexts = ownTexts || &target != &u.fExtId;
             }
         };
         // "Now" (a default of several dates) is looked up once per holder.
@@ -388,18 +440,18 @@ struct TUserReader {
         // 1 in, 0 out; anything else reads as out.
         const auto d = quint8(Int32(at(kDIRECTION)));
         u.fDIRECTION = d > 1 ? 0 : d;
-        own(x.PERSONAL_CARD_ID, kPERSONAL_CARD_ID);
-        x.PERSONAL_CARD_ID_DATE = date(kPERSONAL_CARD_ID_DATE, TDateKind::Date, TDateMode::Try,
+        own(o.PERSONAL_CARD_ID, kPERSONAL_CARD_ID);
+        o.PERSONAL_CARD_ID_DATE = date(kPERSONAL_CARD_ID_DATE, TDateKind::Date, TDateMode::Try,
                                        kPersonalCardDate, TDateDefault());
-        own(x.EGN, kEGN);
-        own(x.EMail, kEMAIL);
+        own(o.EGN, kEGN);
+        own(o.EMail, kEMAIL);
         pack.addFullName(u.fFullName, u.fFIRST_NAME, u.fSUR_NAME, u.fLAST_NAME, u.fMANDATORY_INFO);
-        own(x.Name, kUSER);
+        own(o.Name, kUSER);
         x.RFID_Reader = quint8(Int32(at(kRFID_READER)));
         u.fCardState = quint8(Int32(at(kCARDSTATE)));
         u.fIdUserStatus = qint32(Int64(at(kID_STATUS)));
         shared(x.UserStatusShort, kSTATUS_SHORT);
-        own(x.PictureTimestamp, kIMG_TS, zeroText());
+        own(o.PictureTimestamp, kIMG_TS, zeroText());
         shared(x.PictureExtension, kIMG_EXT);
         u.fEnabled = Bool(at(kENABLED), TBoolKind::Enabled, true, false);
         x.Koef = Real(at(kKOEF));
@@ -422,14 +474,14 @@ struct TUserReader {
         }
         x.timezone = Int32(at(kTIMEZONE));
         numberText(u.fExtId, kEXT_ID);
-        numberText(x.Tab, kTAB);
-        own(x.Phone, kPHONE);
+        numberText(o.Tab, kTAB);
+        own(o.Phone, kPHONE);
         shared(x.Location, kLOCATION);
-        numberText(x.NDog, kNDOG);
-        x.DDog = date(kDDOG, TDateKind::Date, TDateMode::Default, TDateDefault::Now(),
+        numberText(o.NDog, kNDOG);
+        o.DDog = date(kDDOG, TDateKind::Date, TDateMode::Default, TDateDefault::Now(),
                       TDateDefault::Now());
         shared(x.TDog, kTDOG);
-        x.DRetired = date(kRETIRED_DATE, TDateKind::Date, TDateMode::Default, TDateDefault::Now(),
+        o.DRetired = date(kRETIRED_DATE, TDateKind::Date, TDateMode::Default, TDateDefault::Now(),
                           TDateDefault::Now());
         shared(x.AccessTemplate, kACCESS_TEMPLATE, templateDefault());
         x.AccessTemplateId = Int32(at(kACCESS_TEMPLATE_ID));
@@ -437,10 +489,11 @@ struct TUserReader {
         // The texts get their allocation before the block is compared with
         // earlier ones (a block is shared only when its texts are).
         pack.finish();
-        if (ownExtras)
-            u.fX.reset(new TUserExtras(std::move(x)));
+        u.fX = intern.take(std::move(x));
+        if (ownTexts)
+            u.fO.reset(new TUserOwnTexts(std::move(o)));
         else
-            u.fX = intern.take(std::move(x));
+            u.fO = internOwn.take(std::move(o));
     }
 };
 

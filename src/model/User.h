@@ -5,8 +5,11 @@
 // Storage: a list may hold 100,000 holders, so a record keeps as members only
 // what the list, its filter and sorting and the live events read; the fields
 // most holders leave at their defaults (contract, subscription, contact and
-// picture details...) are in one immutable block shared by every holder read
-// with the same values. A setter on such a field copies the block first. The
+// picture details...) are in two immutable blocks, each shared by every
+// holder read with the same values: one for what many holders have alike, one
+// for the texts that are usually the holder's own (so a holder with its own
+// phone still shares the rest). A setter on such a field copies the block
+// first. The
 // texts a holder reads that are unlikely to repeat (screen name, full name,
 // personal numbers, e-mail...) share one allocation of that holder; repeated
 // short texts (names, departments) are shared between holders.
@@ -20,28 +23,18 @@
 #include <QtGlobal>
 #include <memory>
 
-// The rarely set fields of a holder. Never changed once a record holds it.
+// The rarely set fields of a holder that many holders share (contract kind,
+// job position, subscription...). Never changed once a record holds it.
 struct TUserExtras : public QSharedData {
     QString CARD_DESCRIPTION;
-    QString PERSONAL_CARD_ID;
-    QString EGN;
-    QString EMail;
-    QString Name;
-    QString PictureTimestamp;
     QString PictureExtension;
     QString RFID_Description;
     QString UserStatusShort;
     QString JOB_POSITION_NAME;
-    QString Tab;
-    QString Phone;
     QString Location;
-    QString NDog;
     QString TDog;
     QString AccessTemplate;
-    TDateTime PERSONAL_CARD_ID_DATE = 0;
     TDateTime abonament_start = 0;
-    TDateTime DDog = 0;
-    TDateTime DRetired = 0;
     double Koef = 0;
     qint32 abonament_count = 0;
     qint32 abonament_validitycount = 0;
@@ -56,6 +49,27 @@ struct TUserExtras : public QSharedData {
 
     // Same values held in the same text buffers (so certainly equal).
     bool sameAs(const TUserExtras& o) const;
+    size_t identityHash() const;
+};
+
+// The rarely set fields that are usually the holder's own (personal numbers,
+// e-mail, phone, contract number and dates...), apart from the shared ones,
+// so that holders with their own values still share the rest. Never changed
+// once a record holds it.
+struct TUserOwnTexts : public QSharedData {
+    QString PERSONAL_CARD_ID;
+    QString EGN;
+    QString EMail;
+    QString Name;
+    QString PictureTimestamp;
+    QString Tab;
+    QString Phone;
+    QString NDog;
+    TDateTime PERSONAL_CARD_ID_DATE = 0;
+    TDateTime DDog = 0;
+    TDateTime DRetired = 0;
+
+    bool sameAs(const TUserOwnTexts& o) const;
     size_t identityHash() const;
 };
 
@@ -100,18 +114,18 @@ public:
     quint64 CARD() const { return fCARD; }
     const QString& CARD_DESCRIPTION() const { return fX->CARD_DESCRIPTION; }
     quint8 DIRECTION() const { return fDIRECTION; }
-    TDateTime PERSONAL_CARD_ID_DATE() const { return fX->PERSONAL_CARD_ID_DATE; }
-    const QString& PERSONAL_CARD_ID() const { return fX->PERSONAL_CARD_ID; }
-    const QString& EGN() const { return fX->EGN; }
-    const QString& EMail() const { return fX->EMail; }
+    TDateTime PERSONAL_CARD_ID_DATE() const { return fO->PERSONAL_CARD_ID_DATE; }
+    const QString& PERSONAL_CARD_ID() const { return fO->PERSONAL_CARD_ID; }
+    const QString& EGN() const { return fO->EGN; }
+    const QString& EMail() const { return fO->EMail; }
     const QString& FullName() const { return fFullName; }
     quint8 CardState() const { return fCardState; }
-    const QString& Name() const { return fX->Name; }
+    const QString& Name() const { return fO->Name; }
     // The picture: one set on the record, else the received one decoded
     // through the bounded picture cache; null when there is none.
     QImage Picture() const;
     bool HasPicture() const { return !Picture().isNull(); }
-    const QString& PictureTimestamp() const { return fX->PictureTimestamp; }
+    const QString& PictureTimestamp() const { return fO->PictureTimestamp; }
     const QString& PictureExtension() const { return fX->PictureExtension; }
     const QString& RFID_Description() const { return fX->RFID_Description; }
     quint8 RFID_Reader() const { return fX->RFID_Reader; }
@@ -136,13 +150,13 @@ public:
     const QString& LICENSE_PLATE() const { return fLICENSE_PLATE; }
     qint32 timezone() const { return fX->timezone; }
     const QString& ExtId() const { return fExtId; }
-    const QString& Tab() const { return fX->Tab; }
-    const QString& Phone() const { return fX->Phone; }
+    const QString& Tab() const { return fO->Tab; }
+    const QString& Phone() const { return fO->Phone; }
     const QString& Location() const { return fX->Location; }
-    const QString& NDog() const { return fX->NDog; }
-    TDateTime DDog() const { return fX->DDog; }
+    const QString& NDog() const { return fO->NDog; }
+    TDateTime DDog() const { return fO->DDog; }
     const QString& TDog() const { return fX->TDog; }
-    TDateTime DRetired() const { return fX->DRetired; }
+    TDateTime DRetired() const { return fO->DRetired; }
     const QString& AccessTemplate() const { return fX->AccessTemplate; }
     qint32 AccessTemplateId() const { return fX->AccessTemplateId; }
     quint8 LPR() const { return fX->LPR; }
@@ -153,9 +167,10 @@ public:
     bool IsAnotherReasonForAbsence() const { return fIdUserStatus >= 4 && fIdUserStatus <= 7; }
     bool IsUnpaidLeave() const { return fIdUserStatus == 8; }
 
-    // The block of rarely set fields (shared with other holders of the same
+    // The blocks of rarely set fields (shared with other holders of the same
     // values) and the picture block, for measuring memory.
     const TUserExtras* extrasBlock() const { return fX.data(); }
+    const TUserOwnTexts* ownTextsBlock() const { return fO.data(); }
     const TUserPicture* pictureBlock() const { return fPicture.data(); }
 
 private:
@@ -175,6 +190,7 @@ private:
     QString fLICENSE_PLATE;
     QString fExtId;
     QExplicitlySharedDataPointer<const TUserExtras> fX;
+    QExplicitlySharedDataPointer<const TUserOwnTexts> fO;
     // Decoded only when looked at (a list of thousands of users is read
     // without decoding a single picture). Mutable: a picture found not to
     // decode is dropped from this record.

@@ -235,9 +235,9 @@ void tst_Framing::longAnswerContinuesInTheKeptBuffer()
     const QByteArray big = longFrame(1500000);
     const QByteArray next = R"([{"VER":"1","UID":"x"}])";
     QByteArray kept;
-    kept.reserve(4 << 20);
+    kept.reserve(128 << 20); // the room of a long answer (address space until written)
     kept.append('x');
-    const char* keptData = kept.constData();
+    const void* keptData = kept.constData();
     RecycleFrame(std::move(kept));
 
     ServerQueue().clear();
@@ -248,8 +248,24 @@ void tst_Framing::longAnswerContinuesInTheKeptBuffer()
         TakeFrames(buffer);
     }
     QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{next, big, next}));
-    QCOMPARE(ServerQueue().frames().at(1).constData(), keptData);
+    QCOMPARE(static_cast<const void*>(ServerQueue().frames().at(1).constData()), keptData);
     QVERIFY(buffer.isEmpty());
+
+    // Without a kept buffer (the one above is now a frame), a long answer is
+    // moved once into room of its own and never copied again as it grows.
+    ServerQueue().clear();
+    const QByteArray longer = longFrame(3000000);
+    const QByteArray stream2 = next + longer + next;
+    const void* room = nullptr;
+    for (qsizetype at = 0; at < stream2.size(); at += 65536) {
+        buffer.append(stream2.mid(at, 65536));
+        TakeFrames(buffer);
+        if (!room && buffer.size() >= (1 << 20))
+            room = buffer.constData();
+    }
+    QCOMPARE(ServerQueue().frames(), (QList<QByteArray>{next, longer, next}));
+    QVERIFY(room);
+    QCOMPARE(static_cast<const void*>(ServerQueue().frames().at(1).constData()), room);
 }
 
 void tst_Framing::queueRunsFramesInOrderDespiteFaults()

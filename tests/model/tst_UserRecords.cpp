@@ -276,6 +276,12 @@ void tst_UserRecords::sharedStorageStaysPerHolder()
     auto b = recordOf<TUser>(R"({"ID":2,)" + rare + "}");
     auto c = recordOf<TUser>(R"({"ID":3,)" + rare + "}");
     QCOMPARE(b->extrasBlock(), c->extrasBlock()); // one block for both
+    QCOMPARE(b->ownTextsBlock(), c->ownTextsBlock());
+    // A holder with texts of its own still shares the rest.
+    QCOMPARE(a->extrasBlock(), b->extrasBlock());
+    QVERIFY(a->ownTextsBlock() != b->ownTextsBlock());
+    QCOMPARE(a->EGN(), "7001010000");
+    QCOMPARE(b->EGN(), QString());
 
     c->setKoef(2.5);
     QCOMPARE(c->Koef(), 2.5);
