@@ -1,6 +1,5 @@
 #include "link/ClientThread.h"
 
-#include "platform/Allocator.h"
 #include "platform/ResStrings.h"
 #include "wire/Uids.h"
 
@@ -481,14 +480,6 @@ bool TClientThread::readSlice()
     const qint64 take = qMin(available, kReadSliceBytes);
     const qsizetype had = receiveBuf.size();
     receiveBuf.resize(had + qsizetype(take));
-    // A long answer's buffer is touched page by page as it fills: in huge
-    // pages that is a few hundred page faults for 100,000 holders, not tens
-    // of thousands.
-    if (receiveBuf.capacity() != m_advisedCapacity || receiveBuf.constData() != m_advisedData) {
-        m_advisedCapacity = receiveBuf.capacity();
-        m_advisedData = receiveBuf.constData();
-        PreferHugePages(m_advisedData, m_advisedCapacity);
-    }
     const qint64 got = CS->read(receiveBuf.data() + had, take);
     receiveBuf.resize(had + qsizetype(qMax<qint64>(got, 0)));
     return got > 0 && CS->bytesAvailable() > 0;

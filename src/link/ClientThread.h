@@ -366,9 +366,6 @@ private:
     // true when more is left there for the next step.
     bool readSlice();
     static constexpr qint64 kReadSliceBytes = 1 << 20;
-    // The receive buffer last advised to use huge pages.
-    const char* m_advisedData = nullptr;
-    qsizetype m_advisedCapacity = 0;
 
     // Sends or retires at most one entry; returns true when it did either.
     bool SendNextRequest();
